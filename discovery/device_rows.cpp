@@ -1,0 +1,76 @@
+// Device list rows from decoded replies and ONVIF records.
+#include "discovery/device_rows.h"
+
+#include "discovery/onvif_record.h"
+
+namespace tessaly {
+
+namespace {
+
+const std::wstring& TextAt(const RowTexts& row, int column) {
+  static const std::wstring kEmpty;
+  return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : kEmpty;
+}
+
+}  // namespace
+
+const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout) {
+  static const std::vector<ColumnSpec> kNew = {
+      {L"Index", 50},       {L"Model", 80},   {L"Device Name", 100}, {L"Firmware Version", 150},
+      {L"IP address", 100}, {L"Subnet Mask", 100}, {L"GateWay", 100}, {L"DNS", 100},
+      {L"MAC", 100},        {L"HTTP Port", 80},     {L"RTSP Port", 80}, {L"Channels", 80},
+      {L"DHCP Enable", 80}, {L"Type", 80},
+  };
+  static const std::vector<ColumnSpec> kOld = {
+      {L"Index", 50},       {L"Model", 80}, {L"Device Name", 100}, {L"IP address", 100}, {L"Subnet Mask", 100},
+      {L"MAC", 100},        {L"HTTP Port", 80}, {L"RTSP Port", 80}, {L"Channels", 80},
+  };
+  return layout == ListLayout::Old ? kOld : kNew;
+}
+
+std::size_t ColumnCountOf(ListLayout layout) { return layout == ListLayout::Old ? kOldColumnCount : kNewColumnCount; }
+
+ListLayout ListLayoutOf(ReplyKind kind) { return kind == ReplyKind::Old ? ListLayout::Old : ListLayout::New; }
+
+RowTexts BuildRowTexts(ListLayout layout, const DeviceFields& f, std::size_t rowsBefore) {
+  if (layout == ListLayout::Old) {
+    return {RowNumberText(rowsBefore), f.typeText, f.name, f.ip, f.netmask, f.mac, f.httpPort, f.rtspPort, f.channels};
+  }
+  return {RowNumberText(rowsBefore), f.typeText, f.name,     f.firmware, f.ip,       f.netmask, f.gateway,
+          f.dns,                     f.mac,      f.httpPort, f.rtspPort, f.channels, f.dhcp,    f.typeCode};
+}
+
+bool IsDuplicateRow(ListLayout layout, const DuplicateKeys& keys, const RowTexts& row) {
+  if (layout == ListLayout::Old) return TextAt(row, kOldIp) == keys.ip;
+  if (keys.mac && TextAt(row, kNewMac) == *keys.mac) return true;
+  return TextAt(row, kNewIp) == keys.ip;
+}
+
+bool IsDuplicateOfAny(ListLayout layout, const DuplicateKeys& keys, const std::vector<RowTexts>& rows) {
+  for (const RowTexts& row : rows) {
+    if (IsDuplicateRow(layout, keys, row)) return true;
+  }
+  return false;
+}
+
+RowVerdict RowFromReply(const ReplyBlock& reply, const std::vector<RowTexts>& rows, const AnsiDecoder& decoder,
+                        RowTexts& newRow) {
+  const ListLayout layout = ListLayoutOf(reply.kind());
+  if (IsDuplicateOfAny(layout, ReadDuplicateKeys(reply, decoder), rows)) return RowVerdict::Duplicate;
+  if (!IsKnownDeviceType(RawTypeText(reply))) return RowVerdict::UnknownDeviceType;
+  newRow = BuildRowTexts(layout, DecodeReplyFields(reply, decoder), rows.size());
+  return RowVerdict::NewRow;
+}
+
+RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const std::vector<RowTexts>& rows,
+                              const AnsiDecoder& decoder, RowTexts& newRow) {
+  if (IsDuplicateOfAny(ListLayout::New, ReadOnvifDuplicateKeys(record, length, decoder), rows)) {
+    return RowVerdict::Duplicate;
+  }
+  newRow = BuildRowTexts(ListLayout::New, DecodeOnvifRecord(record, length, decoder), rows.size());
+  return RowVerdict::NewRow;
+}
+
+std::uint32_t OldModeGateway(std::wstring_view ipText) { return (DottedToNumber(ipText) & 0xFFFFFF00u) | 1u; }
+
+}  // namespace tessaly

@@ -1,0 +1,89 @@
+// How a decoded reply or ONVIF record becomes one row of the device list:
+// the columns of each layout, the duplicate rule, the row texts, and the
+// gateway the Old layout derives from a row's IP address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "controls/sort_keys.h"
+#include "discovery/ansi_decoder.h"
+#include "discovery/reply_acceptance.h"
+#include "discovery/search_reply.h"
+
+namespace tessaly {
+
+// New = search type 1 (SearchReply, SearchReplyEx, ONVIF), Old = 0.
+enum class ListLayout { Old, New };
+
+constexpr std::size_t kNewColumnCount = 14;
+constexpr std::size_t kOldColumnCount = 9;
+
+enum NewColumn : int {
+  kNewIndex = 0,
+  kNewModel = 1,
+  kNewName = 2,
+  kNewFirmware = 3,
+  kNewIp = 4,
+  kNewNetmask = 5,
+  kNewGateway = 6,
+  kNewDns = 7,
+  kNewMac = 8,
+  kNewHttpPort = 9,
+  kNewRtspPort = 10,
+  kNewChannels = 11,
+  kNewDhcp = 12,
+  kNewType = 13,
+};
+
+enum OldColumn : int {
+  kOldIndex = 0,
+  kOldModel = 1,
+  kOldName = 2,
+  kOldIp = 3,
+  kOldNetmask = 4,
+  kOldMac = 5,
+  kOldHttpPort = 6,
+  kOldRtspPort = 7,
+  kOldChannels = 8,
+};
+
+// A column heading and its width in pixels; every heading is left-aligned.
+struct ColumnSpec {
+  const wchar_t* heading;
+  int width;
+};
+
+// The columns of a layout, in column order.
+const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout);
+std::size_t ColumnCountOf(ListLayout layout);
+ListLayout ListLayoutOf(ReplyKind kind);
+
+// The row texts in column order; column 0 is the number rowsBefore + 1.
+RowTexts BuildRowTexts(ListLayout layout, const DeviceFields& fields, std::size_t rowsBefore);
+
+// Exact, case-sensitive comparison with one listed row: the IP address
+// column (Old 3, New 4), or the New MAC column 8 when `keys` has a MAC.
+bool IsDuplicateRow(ListLayout layout, const DuplicateKeys& keys, const RowTexts& row);
+bool IsDuplicateOfAny(ListLayout layout, const DuplicateKeys& keys, const std::vector<RowTexts>& rows);
+
+enum class RowVerdict { Duplicate, UnknownDeviceType, NewRow };
+
+// One queued reply against the listed rows, in the decoding order: the
+// duplicate test on the raw keys, the device-type test on the raw type
+// text, then the decoding. `newRow` is filled only for RowVerdict::NewRow.
+RowVerdict RowFromReply(const ReplyBlock& reply, const std::vector<RowTexts>& rows, const AnsiDecoder& decoder,
+                        RowTexts& newRow);
+
+// One ONVIF record of `length` bytes: the duplicate test on its IP address,
+// then the New-layout row; ONVIF records have no device-type test.
+RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const std::vector<RowTexts>& rows,
+                              const AnsiDecoder& decoder, RowTexts& newRow);
+
+// The Old layout's gateway for a row's IP address text: a.b.c.1, with a, b
+// and c the first three numbers as DottedToNumber reads them.
+std::uint32_t OldModeGateway(std::wstring_view ipText);
+
+}  // namespace tessaly
