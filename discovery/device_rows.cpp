@@ -7,9 +7,9 @@ namespace tessaly {
 
 namespace {
 
-const std::wstring& TextAt(const RowTexts& row, int column) {
-  static const std::wstring kEmpty;
-  return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : kEmpty;
+// A column the row does not have matches nothing, not even an empty key.
+bool ColumnEquals(const RowTexts& row, int column, const std::wstring& text) {
+  return static_cast<std::size_t>(column) < row.size() && row[static_cast<std::size_t>(column)] == text;
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ RowTexts BuildRowTexts(ListLayout layout, const DeviceFields& f, std::size_t row
 }
 
 bool IsDuplicateRow(ListLayout layout, const DuplicateKeys& keys, const RowTexts& row) {
-  if (layout == ListLayout::Old) return TextAt(row, kOldIp) == keys.ip;
-  if (keys.mac && TextAt(row, kNewMac) == *keys.mac) return true;
-  return TextAt(row, kNewIp) == keys.ip;
+  if (layout == ListLayout::Old) return ColumnEquals(row, kOldIp, keys.ip);
+  if (keys.mac && ColumnEquals(row, kNewMac, *keys.mac)) return true;
+  return ColumnEquals(row, kNewIp, keys.ip);
 }
 
 bool IsDuplicateOfAny(ListLayout layout, const DuplicateKeys& keys, const std::vector<RowTexts>& rows) {

@@ -1,0 +1,195 @@
+// Replies and ONVIF records against the listed rows: the row texts of each
+// layout, the duplicate rule, the decoding order and the Old-mode gateway.
+#include "discovery/device_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/discovery/test_bytes.h"
+
+namespace tessaly {
+namespace {
+
+using testing_bytes::Bytes;
+using testing_bytes::Header;
+using testing_bytes::PutBytes;
+using testing_bytes::PutText;
+
+Bytes Primary(const char* type, const char* ip, std::uint8_t macLast) {
+  Bytes b = Header(348, "searching..", 1);
+  PutText(b, 13, type);
+  PutBytes(b, 23, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, macLast});
+  PutText(b, 30, ip);
+  PutText(b, 46, "255.255.255.0");
+  PutText(b, 62, "192.168.1.1");
+  PutText(b, 78, "192.168.1.2");
+  PutText(b, 94, "Cam");
+  PutText(b, 158, "5.1.4.2");
+  PutBytes(b, 224, {0xF4, 0x01, 0x00, 0x00});  // 500
+  PutBytes(b, 228, {0x00, 0x00, 0x00, 0x50});
+  PutBytes(b, 232, {0x00, 0x00, 0x02, 0x2A});
+  b[248] = 2;
+  b[249] = 1;
+  return b;
+}
+
+Bytes Extended(const char* ip, const char* mac) {
+  Bytes b = Header(544, "searching..", 11);
+  PutText(b, 24, ip);
+  PutText(b, 104, mac);
+  PutText(b, 304, "DECODER");
+  return b;
+}
+
+Bytes Old(const char* type, const char* ip, std::uint8_t macLast) {
+  Bytes b = Header(280, "search.....", 1);
+  PutText(b, 13, type);
+  PutBytes(b, 23, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, macLast});
+  PutText(b, 30, "255.255.255.0");
+  PutText(b, 60, ip);
+  PutText(b, 90, "Old cam");
+  PutBytes(b, 156, {0x00, 0x00, 0x00, 0x50});
+  PutBytes(b, 160, {0x00, 0x00, 0x02, 0x2A});
+  b[164] = 4;
+  return b;
+}
+
+Bytes Onvif(const char* ip) {
+  Bytes b(1192, 0);
+  PutText(b, 120, ip);
+  return b;
+}
+
+// A list fed in arrival order, as the reply handlers feed the device list.
+struct List {
+  std::vector<RowTexts> rows;
+  Latin1Decoder latin1;
+
+  RowVerdict Add(ReplyKind kind, const Bytes& block) {
+    RowTexts row;
+    const RowVerdict verdict = RowFromReply(ReplyBlock(kind, block.data(), block.size()), rows, latin1, row);
+    if (verdict == RowVerdict::NewRow) rows.push_back(row);
+    return verdict;
+  }
+  RowVerdict AddOnvif(const Bytes& record) {
+    RowTexts row;
+    const RowVerdict verdict = RowFromOnvifRecord(record.data(), record.size(), rows, latin1, row);
+    if (verdict == RowVerdict::NewRow) rows.push_back(row);
+    return verdict;
+  }
+};
+
+TEST(DeviceRows, NewLayoutRowFromPrimaryReply) {
+  List list;
+  ASSERT_EQ(list.Add(ReplyKind::Primary, Primary("IPCAMERA", "192.168.1.64", 0x5E)), RowVerdict::NewRow);
+  const RowTexts expected = {L"1",           L"IPCAMERA",    L"Cam",         L"5.1.4.2",           L"192.168.1.64",
+                             L"255.255.255.0", L"192.168.1.1", L"192.168.1.2", L"00:1A:2B:3C:4D:5E", L"80",
+                             L"554",         L"1",           L"Close",       L"500"};
+  EXPECT_EQ(list.rows.at(0), expected);
+}
+
+TEST(DeviceRows, OldLayoutRowHasNineColumns) {
+  List list;
+  list.rows.assign(2, RowTexts(9));
+  ASSERT_EQ(list.Add(ReplyKind::Old, Old("DVR", "10.1.2.77", 0x01)), RowVerdict::NewRow);
+  const RowTexts expected = {L"3", L"DVR", L"Old cam", L"10.1.2.77", L"255.255.255.0", L"00:1A:2B:3C:4D:01",
+                             L"80", L"554", L"4"};
+  EXPECT_EQ(list.rows.at(2), expected);
+}
+
+TEST(DeviceRows, DuplicateRules) {
+  struct Step {
+    ReplyKind kind;  // not used for ONVIF steps
+    Bytes block;
+    bool onvif;
+    RowVerdict verdict;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const auto P = ReplyKind::Primary;
+  const auto X = ReplyKind::Extended;
+  const auto O = ReplyKind::Old;
+  const Case cases[] = {
+      {"same MAC, other IP: the first row stays",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::NewRow},
+        {P, Primary("IPCAMERA", "192.168.1.11", 1), false, RowVerdict::Duplicate}}},
+      {"same IP, other MAC",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::NewRow},
+        {P, Primary("NVR", "192.168.1.10", 2), false, RowVerdict::Duplicate}}},
+      {"extended reply with the primary's MAC text",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 0x5E), false, RowVerdict::NewRow},
+        {X, Extended("10.0.0.1", "00:1A:2B:3C:4D:5E"), false, RowVerdict::Duplicate}}},
+      {"extended reply with a lower-case MAC text is another device",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 0x5E), false, RowVerdict::NewRow},
+        {X, Extended("10.0.0.1", "00:1a:2b:3c:4d:5e"), false, RowVerdict::NewRow}}},
+      {"old layout: same MAC, other IP gives two rows",
+       {{O, Old("DVR", "10.0.0.1", 1), false, RowVerdict::NewRow},
+        {O, Old("DVR", "10.0.0.2", 1), false, RowVerdict::NewRow}}},
+      {"old layout: same IP",
+       {{O, Old("DVR", "10.0.0.1", 1), false, RowVerdict::NewRow},
+        {O, Old("NVR", "10.0.0.1", 2), false, RowVerdict::Duplicate}}},
+      {"ONVIF device already listed from a reply",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::NewRow},
+        {P, Onvif("192.168.1.10"), true, RowVerdict::Duplicate}}},
+      {"ONVIF row blocks a later reply with its IP",
+       {{P, Onvif("192.168.1.10"), true, RowVerdict::NewRow},
+        {P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::Duplicate}}},
+      {"any listed row counts, not only the first",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::NewRow},
+        {P, Primary("IPCAMERA", "192.168.1.11", 2), false, RowVerdict::NewRow},
+        {P, Primary("IPCAMERA", "192.168.1.11", 3), false, RowVerdict::Duplicate}}},
+      {"duplicate test runs before the device-type test",
+       {{P, Primary("IPCAMERA", "192.168.1.10", 1), false, RowVerdict::NewRow},
+        {P, Primary("dvr", "192.168.1.10", 1), false, RowVerdict::Duplicate},
+        {P, Primary("dvr", "192.168.1.12", 4), false, RowVerdict::UnknownDeviceType}}},
+      {"ONVIF records have no device-type test",
+       {{P, Onvif("192.168.1.10"), true, RowVerdict::NewRow}, {P, Onvif(""), true, RowVerdict::NewRow},
+        {P, Onvif(""), true, RowVerdict::Duplicate}}},
+  };
+  for (const Case& c : cases) {
+    List list;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      const RowVerdict verdict = s.onvif ? list.AddOnvif(s.block) : list.Add(s.kind, s.block);
+      EXPECT_EQ(verdict, s.verdict) << c.what << ", step " << i;
+    }
+  }
+}
+
+TEST(DeviceRows, RowsAreNumberedFromTheCountBefore) {
+  List list;
+  list.Add(ReplyKind::Primary, Primary("NVR", "10.0.0.1", 1));
+  list.Add(ReplyKind::Primary, Primary("NVR", "10.0.0.2", 2));
+  list.AddOnvif(Onvif("10.0.0.3"));
+  ASSERT_EQ(list.rows.size(), 3u);
+  EXPECT_EQ(list.rows[0][kNewIndex], L"1");
+  EXPECT_EQ(list.rows[1][kNewIndex], L"2");
+  EXPECT_EQ(list.rows[2][kNewIndex], L"3");
+}
+
+TEST(DeviceRows, ColumnSetsMatchTheirCounts) {
+  EXPECT_EQ(ColumnsOf(ListLayout::New).size(), kNewColumnCount);
+  EXPECT_EQ(ColumnsOf(ListLayout::Old).size(), kOldColumnCount);
+  EXPECT_EQ(BuildRowTexts(ListLayout::New, DeviceFields(), 0).size(), kNewColumnCount);
+  EXPECT_EQ(BuildRowTexts(ListLayout::Old, DeviceFields(), 0).size(), kOldColumnCount);
+  EXPECT_STREQ(ColumnsOf(ListLayout::New)[kNewFirmware].heading, L"Firmware Version");
+  EXPECT_STREQ(ColumnsOf(ListLayout::Old)[kOldIp].heading, L"IP address");
+}
+
+TEST(DeviceRows, ShortRowsNeverMatchMissingColumns) {
+  const DuplicateKeys keys{L"", std::wstring()};
+  EXPECT_FALSE(IsDuplicateRow(ListLayout::New, keys, RowTexts(3)));
+  EXPECT_FALSE(IsDuplicateRow(ListLayout::Old, keys, RowTexts(2)));
+}
+
+TEST(OldModeGateway, LastNumberBecomesOne) {
+  const std::pair<const wchar_t*, std::uint32_t> cases[] = {
+      {L"10.1.2.77", 0x0A010201},  {L"192.168.1.1", 0xC0A80101}, {L"192.168.1.300", 0xC0A80101},
+      {L"10.1.258.7", 0x0A010201}, {L"", 0x00000001},            {L"10.1.2", 0x0A010001},
+  };
+  for (const auto& [ip, gateway] : cases) EXPECT_EQ(OldModeGateway(ip), gateway) << ip;
+}
+
+}  // namespace
+}  // namespace tessaly
