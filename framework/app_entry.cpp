@@ -4,7 +4,7 @@
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   CWinApp* app = GetApp();
   if (app == nullptr) return 1;
   app->m_hInstance = instance;

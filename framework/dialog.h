@@ -23,6 +23,8 @@ class CDialog : public CWnd {
   // result and hides the window; the owner destroys it.
   void EndDialog(INT_PTR result);
   bool UpdateData(bool saveAndValidate = true);
+  // The window a modal run disables and returns to.
+  void SetOwner(CWnd* owner) { m_pParentWnd = owner; }
 
   virtual BOOL OnInitDialog();
   virtual void OnOK();

@@ -1,0 +1,4 @@
+// The program's one application object.
+#include "app/orvik_app_win.h"
+
+COrvikApp theApp;

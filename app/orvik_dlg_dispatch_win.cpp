@@ -1,0 +1,144 @@
+// The main window's own messages and the device libraries' event callbacks.
+// Callbacks run on library threads and only post; WindowProc does the work
+// on the user-interface thread.
+#include <cstdlib>
+
+#include "app/orvik_app_win.h"
+#include "app/orvik_dlg_win.h"
+#include "devlibs/device_sdk.h"
+#include "framework/message_box.h"
+
+namespace {
+
+constexpr int kEventDisconnected = 2;
+constexpr int kEventUpgradeProgress = 1280;
+constexpr int kEventUpgradeFinished = 1281;
+constexpr int kEventUpgradeFailed = 1282;
+constexpr int kEventLoginAccepted = 1536;
+constexpr int kEventLoginRefused = 1537;
+constexpr LPARAM kOnvifSearchEnded = 1;
+
+void PostToOwner(void* user, UINT message, void* data) {
+  auto* context = static_cast<SdkCallbackContext*>(user);
+  if (context == nullptr) return;
+  ::PostMessageW(context->ownerWindow, message, reinterpret_cast<WPARAM>(user), reinterpret_cast<LPARAM>(data));
+}
+
+}  // namespace
+
+void __stdcall COrvikDlg::SdkEventCallback(int, int eventCode, void* data, void* user) {
+  try {
+    switch (eventCode) {
+      case kEventDisconnected:
+        PostToOwner(user, WM_SDK_DISCONNECTED, data);
+        break;
+      case kEventUpgradeProgress:
+        // The value is read on the user-interface thread after the post.
+        if (user != nullptr && data != nullptr) {
+          static_cast<SdkCallbackContext*>(user)->progressValue = *static_cast<const std::int32_t*>(data);
+        }
+        PostToOwner(user, WM_SDK_UPGRADE_STAGE0, data);
+        break;
+      case kEventUpgradeFinished:
+        PostToOwner(user, WM_SDK_UPGRADE_STAGE1, data);
+        break;
+      case kEventUpgradeFailed:
+        PostToOwner(user, WM_SDK_UPGRADE_STAGE2, data);
+        break;
+      case kEventLoginAccepted:
+        PostToOwner(user, WM_SDK_LOGIN_OK, data);
+        break;
+      case kEventLoginRefused:
+        PostToOwner(user, WM_SDK_LOGIN_FAILED, data);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+  }
+}
+
+void __stdcall COrvikDlg::OnvifEventCallback(int, int eventCode, void* data, void* user) {
+  try {
+    if (eventCode == kEventLoginAccepted) PostToOwner(user, WM_SDK_LOGIN_OK, data);
+    if (eventCode == kEventLoginRefused) PostToOwner(user, WM_SDK_LOGIN_FAILED, data);
+  } catch (...) {
+  }
+}
+
+LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SEARCH_REPLY:
+      if (m_nSearchType == 0) {
+        OnSearchReplyOld();
+      } else {
+        OnSearchReply();
+      }
+      return 1;
+    case WM_SEARCH_REPLY_EX:
+      if (wParam != 0) OnSearchReplyEx();
+      return 1;
+    case WM_ONVIF_DEVICE:
+      if (lParam == kOnvifSearchEnded) {
+        if (m_waitDialog.m_hWnd != nullptr && ::IsWindow(m_waitDialog.m_hWnd)) m_waitDialog.EndDialog(m_nWaitResult);
+      } else {
+        OnOnvifDevice(reinterpret_cast<std::uint8_t*>(wParam));
+      }
+      return 1;
+    case WM_EXTERNAL_CLOSE:
+      if (TheApp() != nullptr && TheApp()->m_bSoftStart == 1) EndDialog(IDCANCEL);
+      return 1;
+    case WM_SDK_LOGIN_OK:
+      switch (m_nSdkOperation) {
+        case kSdkOperationModify:
+          SendModifyRequest();
+          break;
+        case kSdkOperationUpgrade:
+          m_upgradeDialog.OnSdkLoginResult(1);
+          break;
+        case kSdkOperationOnvifModify:
+          SetOnvifNetParam();
+          break;
+        default:
+          break;
+      }
+      return 1;
+    case WM_SDK_LOGIN_FAILED:
+      switch (m_nSdkOperation) {
+        case kSdkOperationModify:
+          AppMessageBox(L"Password error!");
+          break;
+        case kSdkOperationUpgrade:
+          m_upgradeDialog.OnSdkLoginResult(0);
+          break;
+        case kSdkOperationOnvifModify:
+          AppMessageBox(L"Modify Failed");
+          break;
+        default:
+          break;
+      }
+      return 1;
+    case WM_SDK_UPGRADE_STAGE0:
+    case WM_SDK_UPGRADE_STAGE1:
+    case WM_SDK_UPGRADE_STAGE2:
+      m_nSdkUpgradeStage = static_cast<int>(message - WM_SDK_UPGRADE_STAGE0);
+      m_upgradeDialog.OnSdkUpgradeStage();
+      return 1;
+    case WM_SDK_DISCONNECTED:
+      if (m_nSdkUpgradeStage == 0) {
+        if (m_hSdkLogin != 0) {
+          QV_NET_Logout(m_hSdkLogin);
+          m_hSdkLogin = 0;
+        }
+        m_bUpgrading = 0;
+        m_bUpgradeBusy = 0;
+        m_upgradeDialog.m_strFilePath.clear();
+        m_upgradeDialog.m_strPassword.clear();
+        if (m_upgradeDialog.m_hWnd != nullptr) m_upgradeDialog.UpdateData(false);
+        AppMessageBox(L"Connect fail!");
+      }
+      return 1;
+    default:
+      return CDialog::WindowProc(message, wParam, lParam);
+  }
+}

@@ -1,0 +1,207 @@
+// COrvikDlg: the program's only top-level window. It owns every long-lived
+// object of a run: the device list and detail fields, the interface sockets,
+// the receiver threads and reply queues, the wait dialog, the upgrade panel
+// and the device-library login handles. Worker threads and library
+// callbacks never touch a control; they post the messages below and
+// WindowProc does the work on the user-interface thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sdk_context.h"
+#include "controls/color_static_win.h"
+#include "controls/num_edit_win.h"
+#include "controls/png_button_win.h"
+#include "controls/sort_list_ctrl_win.h"
+#include "discovery/interface_socket_win.h"
+#include "discovery/wait_dialog_win.h"
+#include "framework/controls.h"
+#include "framework/dialog.h"
+#include "framework/sync.h"
+#include "upgrade/upgrade_dialog_win.h"
+
+// The program's own window messages.
+constexpr UINT WM_SEARCH_REPLY = 1025;
+constexpr UINT WM_SEARCH_REPLY_EX = 1027;
+constexpr UINT WM_ONVIF_DEVICE = 1028;
+constexpr UINT WM_EXTERNAL_CLOSE = 6024;
+constexpr UINT WM_SDK_LOGIN_OK = 16024;
+constexpr UINT WM_SDK_LOGIN_FAILED = 16025;
+constexpr UINT WM_SDK_UPGRADE_STAGE0 = 16026;
+constexpr UINT WM_SDK_UPGRADE_STAGE1 = 16027;
+constexpr UINT WM_SDK_UPGRADE_STAGE2 = 16028;
+constexpr UINT WM_SDK_DISCONNECTED = 16029;
+
+// What a library login event continues (m_nSdkOperation).
+enum SdkOperation : int {
+  kSdkOperationNone = -1,
+  kSdkOperationModify = 1,
+  kSdkOperationUpgrade = 2,
+  kSdkOperationOnvifModify = 3,
+};
+
+// A queued reply datagram: a heap copy of a receiver's whole buffer.
+using QueuedReply = std::unique_ptr<std::uint8_t[]>;
+using ReplyQueue = std::deque<QueuedReply>;
+
+class COrvikDlg : public CDialog {
+ public:
+  COrvikDlg();
+  ~COrvikDlg() override;
+
+  const MessageMap* GetMessageMap() const override;
+  void DoDataExchange(CDataExchange* dx) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  // Ends the discovery machinery once: receivers, sockets, queued replies,
+  // locks. Later calls return at once.
+  void StopReceivers();
+
+  // Library event callbacks (four 32-bit arguments, the library's calling
+  // convention); they only post messages to the window in the context.
+  static void __stdcall SdkEventCallback(int unused, int eventCode, void* data, void* user);
+  static void __stdcall OnvifEventCallback(int unused, int eventCode, void* data, void* user);
+
+  // Search mode and discovery.
+  int m_nSearchType = 1;
+  int m_bRestarting = 0;
+  std::list<InterfaceSocket> m_sockList;
+  std::list<InterfaceSocket> m_sockListEx;
+  CriticalSection m_csSockets;
+  CriticalSection m_csReplies;
+  ReplyQueue m_replyQueue;
+  ReplyQueue m_replyQueueOld;
+  ReplyQueue m_replyQueueEx;
+  std::atomic<int> m_bStopReceiver{0};
+  std::atomic<int> m_bStopReceiverEx{0};
+  std::atomic<int> m_bReceiverDone{0};
+  std::atomic<int> m_bReceiverExDone{0};
+  CDlgBuffer m_waitDialog;
+  int m_hOnvifSearch = 0;
+  int m_nWaitResult = 0;
+
+  // Device list and detail fields.
+  CSortListCtrl m_listDevices;
+  int m_nSelectedRow = 0;
+  DWORD m_dwOrigIp = 0;
+  DWORD m_dwIp = 0;
+  DWORD m_dwNetmask = 0;
+  DWORD m_dwGateway = 0;
+  DWORD m_dwDns = 0;
+  int m_bDhcp = 0;
+  std::wstring m_strHttpPort;
+  std::wstring m_strRtspPort;
+  std::wstring m_strMobilePort;
+  std::wstring m_strPassword;
+  std::wstring m_strUserName = L"admin";
+  std::wstring m_strMac;
+  std::wstring m_strDevIp = L"172.18.194.26";
+  std::wstring m_strDevPort = L"80";
+  std::wstring m_strDevMac;
+  std::wstring m_strDevModel = L"IPCAMERA";
+  std::wstring m_strDevType = L"300";
+  std::wstring m_strDevFirmware;
+
+  // Device libraries and upgrade.
+  int m_hSdkLogin = 0;
+  int m_hOnvifLogin = 0;
+  SdkCallbackContext m_sdkContext{};
+  int m_nSdkOperation = kSdkOperationNone;
+  int m_nSdkUpgradeStage = 0;
+  int m_nSdkLoginFlag = -1;
+  CDlgUpgrade m_upgradeDialog;
+  int m_bUpgrading = 0;
+  int m_bUpgradeBusy = 0;
+  int m_nAuthResult = 0;
+  std::string m_strBasicAuth;
+
+  // User-interface objects.
+  CColorStatic m_title;
+  CPngButton m_btnClose;
+  CPngButton m_btnMinimize;
+  CPngButton m_btnModifyTab;
+  CPngButton m_btnUpgradeTab;
+  CPngButton m_btnSearch;
+  CPngButton m_btnModifyIp;
+  CPngButton m_btnNew;
+  CPngButton m_btnOldModify;
+  CNumEdit m_editHttpPort;
+  CNumEdit m_editRtspPort;
+  CNumEdit m_editMobilePort;
+  CIPAddressCtrl m_ipAddress;
+  CIPAddressCtrl m_ipNetmask;
+  CComboBox m_comboSearchType;
+  HFONT m_hControlFont = nullptr;
+  HBRUSH m_hBackBrush = nullptr;
+  HICON m_hIcon = nullptr;
+
+  // Handlers (message map); several are built out by their own features.
+  void OnSearch();
+  void OnModifyIp();
+  void OnDeviceClick(NMHDR* header, LRESULT* result);
+  void OnDeviceDoubleClick(NMHDR* header, LRESULT* result);
+  void OnDhcpClicked();
+  void OnModifyTab();
+  void OnUpgradeTab();
+  void OnHttpPortChanged();
+  void OnSearchTypeChanged();
+  void OnNewButton();
+  void OnOldButton();
+  void OnCloseButton();
+  void OnMinimizeButton();
+  void OnNothing() {}
+  LRESULT OnPaint(WPARAM, LPARAM);
+  LRESULT OnEraseBkgnd(WPARAM, LPARAM);
+  HBRUSH OnCtlColor(HDC dc, HWND control, UINT controlType);
+  LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+  LRESULT OnLButtonDown(WPARAM, LPARAM);
+  void OnClose();
+  void OnDestroy();
+
+  // Work the window procedure hands program messages to. Virtual so tests
+  // can observe the routing.
+  virtual void OnSearchReply();
+  virtual void OnSearchReplyOld();
+  virtual void OnSearchReplyEx();
+  virtual void OnOnvifDevice(std::uint8_t* record);
+  virtual void SendModifyRequest();
+  virtual void SetOnvifNetParam();
+
+  // Discovery.
+  void RefreshSockets(std::list<InterfaceSocket>& list);
+  bool HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address);
+  void SetUpDeviceColumns();
+  void SendSearchPrimary();
+  void SendSearchEx();
+  static UINT ReceiverThread(void* window);
+  static UINT ReceiverThreadEx(void* window);
+  static int __stdcall OnvifSearchCallback(void* device, void* user);
+
+  // Modify and shared library login.
+  int SdkLogin(const std::wstring& userName, const std::wstring& password);
+  int CheckWebAuthority(const std::wstring& userName, const std::wstring& password);
+
+  // Search-mode setting and restart.
+  void Restart();
+
+ private:
+  void StartReceivers();
+  struct ReceiverBranch;
+  void ReceiveLoop(const ReceiverBranch& branch);
+  void BroadcastOnList(std::list<InterfaceSocket>& list, std::vector<std::uint8_t>& request, bool writeLocalAddress);
+  HANDLE m_hReceiver = nullptr;
+  HANDLE m_hReceiverEx = nullptr;
+  bool m_bReceiverExStarted = false;
+  bool m_bReceiversStopped = false;
+};

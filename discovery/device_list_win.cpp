@@ -1,0 +1,211 @@
+// The device list: columns of the mode, rows from queued replies and ONVIF
+// records, and the handlers through which the user works with a row.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "app/orvik_dlg_win.h"
+#include "discovery/ansi_decoder_win.h"
+#include "discovery/device_rows.h"
+#include "discovery/wire_format.h"
+#include "framework/message_box.h"
+#include "res/resource.h"
+
+namespace {
+
+using tessaly::ListLayout;
+
+constexpr std::size_t kOnvifRecordSize = 1192;
+constexpr DWORD kGridAndFullRowSelect = 0x21;
+constexpr UINT kDetailAddressFields[] = {IDC_IP, IDC_NETMASK, IDC_GATEWAY, IDC_DNS};
+
+ListLayout LayoutOf(int searchType) { return searchType == 0 ? ListLayout::Old : ListLayout::New; }
+
+// The leading decimal number of a text, as the type code is read.
+int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+void COrvikDlg::SetUpDeviceColumns() {
+  m_listDevices.SetExtendedStyle(kGridAndFullRowSelect);
+  ListLayout layout = LayoutOf(m_nSearchType);
+  int index = 0;
+  for (const tessaly::ColumnSpec& column : tessaly::ColumnsOf(layout)) {
+    m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, column.width);
+  }
+  m_listDevices.SetColumnCount(static_cast<int>(tessaly::ColumnCountOf(layout)));
+}
+
+namespace {
+
+// Takes the front block of `queue` under `lock`; empty when there is none.
+QueuedReply TakeReply(CriticalSection& lock, ReplyQueue& queue) {
+  if (!lock.IsCreated()) return nullptr;
+  ScopedLock hold(lock);
+  if (queue.empty()) return nullptr;
+  QueuedReply block = std::move(queue.front());
+  queue.pop_front();
+  return block;
+}
+
+void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
+  list.SetRedraw(false);
+  list.AddRow(texts);
+  list.SetRedraw(true);
+}
+
+void AddReplyRow(CSortListCtrl& list, CriticalSection& lock, ReplyQueue& queue, tessaly::ReplyKind kind) {
+  QueuedReply block = TakeReply(lock, queue);
+  if (!block) return;
+  tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
+  tessaly::WindowsAnsiDecoder decoder;
+  tessaly::RowTexts row;
+  if (tessaly::RowFromReply(reply, list.Rows(), decoder, row) == tessaly::RowVerdict::NewRow) AppendRow(list, row);
+}
+
+}  // namespace
+
+void COrvikDlg::OnSearchReplyOld() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueueOld, tessaly::ReplyKind::Old); }
+void COrvikDlg::OnSearchReply() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueue, tessaly::ReplyKind::Primary); }
+void COrvikDlg::OnSearchReplyEx() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueueEx, tessaly::ReplyKind::Extended); }
+
+void COrvikDlg::OnOnvifDevice(std::uint8_t* record) {
+  std::unique_ptr<std::uint8_t[]> owned(record);
+  if (!owned) return;
+  tessaly::WindowsAnsiDecoder decoder;
+  tessaly::RowTexts row;
+  if (tessaly::RowFromOnvifRecord(owned.get(), kOnvifRecordSize, m_listDevices.Rows(), decoder, row) ==
+      tessaly::RowVerdict::NewRow) {
+    AppendRow(m_listDevices, row);
+  }
+}
+
+int __stdcall COrvikDlg::OnvifSearchCallback(void* device, void* user) {
+  try {
+    auto* self = static_cast<COrvikDlg*>(user);
+    if (self == nullptr) return 0;
+    if (device == nullptr) {
+      ::PostMessageW(self->m_hWnd, WM_ONVIF_DEVICE, 0, 1);
+      return 0;
+    }
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[kOnvifRecordSize]);
+    if (!copy) return 0;
+    std::memcpy(copy.get(), device, kOnvifRecordSize);
+    // The message owns the copy once it is posted; a failed post frees it here.
+    if (::PostMessageW(self->m_hWnd, WM_ONVIF_DEVICE, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+  } catch (...) {
+  }
+  return 0;
+}
+
+namespace {
+int RowUnderCursor(const CListCtrl& list) {
+  POINT cursor{};
+  ::GetCursorPos(&cursor);
+  ::ScreenToClient(list.m_hWnd, &cursor);
+  return list.HitTest(cursor);
+}
+}  // namespace
+
+void COrvikDlg::OnDeviceClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  m_nSelectedRow = RowUnderCursor(m_listDevices);
+  if (m_nSelectedRow < 0) return;
+  UpdateData(true);
+  auto text = [this](int column) { return m_listDevices.GetItemText(m_nSelectedRow, column); };
+  if (m_nSearchType != 0) {
+    using namespace tessaly;
+    m_dwIp = DottedToNumber(text(kNewIp));
+    m_dwOrigIp = DottedToNumber(text(kNewIp));
+    m_dwNetmask = DottedToNumber(text(kNewNetmask));
+    m_dwGateway = DottedToNumber(text(kNewGateway));
+    m_dwDns = DottedToNumber(text(kNewDns));
+    m_strDevIp = text(kNewIp);
+    m_strDevPort = text(kNewHttpPort);
+    m_strDevModel = text(kNewModel);
+    m_strDevType = text(kNewType);
+    m_strDevFirmware = text(kNewFirmware);
+    m_strDevMac = text(kNewMac);
+    m_strHttpPort = text(kNewHttpPort);
+    m_strRtspPort = text(kNewRtspPort);
+    m_strMobilePort = text(kNewChannels);
+    m_strUserName = L"admin";
+    m_strPassword.clear();
+    m_upgradeDialog.m_strWorkPassword.clear();
+    bool dhcpOff = text(kNewDhcp) == L"Close";
+    m_bDhcp = dhcpOff ? 0 : 1;
+    for (UINT id : kDetailAddressFields) EnableDlgItem(id, dhcpOff);
+    m_editRtspPort.m_bLocked = LeadingNumber(m_strDevType) >= 500 ? 1 : 0;
+    m_upgradeDialog.ResetProgress();
+  } else {
+    using namespace tessaly;
+    m_dwIp = m_dwOrigIp = DottedToNumber(text(kOldIp));
+    m_dwNetmask = DottedToNumber(text(kOldNetmask));
+    m_dwGateway = OldModeGateway(text(kOldIp));
+  }
+  UpdateData(false);
+}
+
+void COrvikDlg::OnDeviceDoubleClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  int row = RowUnderCursor(m_listDevices);
+  if (row < 0) return;
+  bool newMode = m_nSearchType != 0;
+  std::wstring ip = m_listDevices.GetItemText(row, newMode ? int{tessaly::kNewIp} : int{tessaly::kOldIp});
+  std::wstring port = m_listDevices.GetItemText(row, newMode ? int{tessaly::kNewHttpPort} : int{tessaly::kOldHttpPort});
+  std::wstring address = L"http://" + ip + L":" + port;
+  ::ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void COrvikDlg::OnDhcpClicked() {
+  UpdateData(true);
+  for (UINT id : kDetailAddressFields) EnableDlgItem(id, m_bDhcp == 0);
+}
+
+namespace {
+constexpr UINT kModifyTabControls[] = {IDC_LABEL_DNS,       IDC_DNS,       IDC_LABEL_IP,      IDC_IP,
+                                       IDC_LABEL_NETMASK,   IDC_NETMASK,   IDC_LABEL_GATEWAY, IDC_GATEWAY,
+                                       IDC_LABEL_HTTP_PORT, IDC_HTTP_PORT, IDC_LABEL_RTSP_PORT, IDC_RTSP_PORT,
+                                       IDC_DHCP,            IDC_LABEL_PASSWORD, IDC_PASSWORD, IDC_LABEL_USERNAME,
+                                       IDC_USERNAME,        IDC_MODIFY_IP};
+constexpr UINT kUpgradeTabHides[] = {IDC_LABEL_DNS,       IDC_DNS,           IDC_LABEL_IP,       IDC_IP,
+                                     IDC_LABEL_MAC,       IDC_MAC,           IDC_LABEL_NETMASK,  IDC_NETMASK,
+                                     IDC_LABEL_GATEWAY,   IDC_GATEWAY,       IDC_LABEL_HTTP_PORT, IDC_HTTP_PORT,
+                                     IDC_LABEL_RTSP_PORT, IDC_RTSP_PORT,     IDC_LABEL_MOBILE_PORT, IDC_MOBILE_PORT,
+                                     IDC_DHCP,            IDC_LABEL_PASSWORD, IDC_PASSWORD,      IDC_USERNAME,
+                                     IDC_LABEL_USERNAME,  IDC_MODIFY_IP};
+}  // namespace
+
+void COrvikDlg::OnModifyTab() {
+  if (m_bUpgradeBusy != 0) {
+    AppMessageBox(L"the device is upgrading!!");
+    return;
+  }
+  m_upgradeDialog.ShowWindow(SW_HIDE);
+  m_btnModifyTab.SetSelected(1);
+  m_btnUpgradeTab.SetSelected(0);
+  m_btnModifyTab.Invalidate(true);
+  m_btnUpgradeTab.Invalidate(true);
+  m_upgradeDialog.SetDlgItemText(IDC_UPG_PASSWORD, L"");
+  for (UINT id : kModifyTabControls) ShowDlgItem(id, true);
+}
+
+void COrvikDlg::OnUpgradeTab() {
+  m_btnModifyTab.SetSelected(0);
+  m_btnUpgradeTab.SetSelected(1);
+  m_btnModifyTab.Invalidate(true);
+  m_btnUpgradeTab.Invalidate(true);
+  m_upgradeDialog.ShowWindow(SW_SHOW);
+  for (UINT id : kUpgradeTabHides) ShowDlgItem(id, false);
+  SetDlgItemText(IDC_PASSWORD, L"");
+}
+
+void COrvikDlg::OnHttpPortChanged() {
+  UpdateData(true);
+  int type = LeadingNumber(m_strDevType);
+  if (type >= 500 && type < 700) m_strRtspPort = m_strHttpPort;
+  UpdateData(false);
+}

@@ -1,0 +1,60 @@
+// Interface sockets: one broadcast-capable UDP socket per local IPv4 address
+// (as the host-name lookup reports them), kept in a list that each refresh
+// brings up to date. Dead entries are removed and replaced on the next refresh.
+#include <winsock2.h>
+
+#include <cstring>
+
+#include "app/orvik_dlg_win.h"
+
+namespace {
+constexpr int kHostNameBufferSize = 512;
+}
+
+bool COrvikDlg::HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->sock == INVALID_SOCKET) {
+      it = list.erase(it);
+      continue;
+    }
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    if (::getsockname(it->sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0 &&
+        ::ntohl(bound.sin_addr.s_addr) == address) {
+      return true;
+    }
+    ++it;
+  }
+  return false;
+}
+
+void COrvikDlg::RefreshSockets(std::list<InterfaceSocket>& list) {
+  ScopedLock lock(m_csSockets);
+  char hostName[kHostNameBufferSize] = {};
+  if (::gethostname(hostName, kHostNameBufferSize) != 0) return;
+  hostent* host = ::gethostbyname(hostName);
+  if (host == nullptr || host->h_addrtype != AF_INET) return;
+  for (char** entry = host->h_addr_list; *entry != nullptr; ++entry) {
+    in_addr networkOrder{};
+    std::memcpy(&networkOrder, *entry, sizeof networkOrder);
+    std::uint32_t value = ::ntohl(networkOrder.s_addr);
+    if (HasSocketFor(list, value)) continue;
+    SOCKET sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock == INVALID_SOCKET) continue;
+    int allowBroadcast = 1;
+    if (::setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allowBroadcast),
+                     sizeof allowBroadcast) != 0) {
+      ::closesocket(sock);
+      continue;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = networkOrder;
+    local.sin_port = 0;
+    if (::bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      ::closesocket(sock);
+      continue;
+    }
+    list.push_back(InterfaceSocket{sock, value});
+  }
+}
