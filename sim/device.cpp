@@ -1,0 +1,146 @@
+// Names and text forms for the device model.
+#include "sim/device.h"
+
+#include <cstdio>
+
+#include "core/byte_io.h"
+
+namespace tessaly::sim {
+
+namespace {
+
+struct MisbehaviourName {
+  Misbehaviour value;
+  const char* name;
+};
+
+constexpr MisbehaviourName kMisbehaviourNames[] = {
+    {Misbehaviour::Silent, "silent"},
+    {Misbehaviour::Oversize, "oversize"},
+    {Misbehaviour::Unterminated, "unterminated"},
+    {Misbehaviour::BadMagic, "bad-magic"},
+    {Misbehaviour::WrongFamily, "wrong-family"},
+    {Misbehaviour::MacLowercase, "mac-lowercase"},
+    {Misbehaviour::MacDashes, "mac-dashes"},
+    {Misbehaviour::WrongCommand, "wrong-command"},
+    {Misbehaviour::Short, "short"},
+    {Misbehaviour::Twice, "twice"},
+};
+
+struct FamilyNameEntry {
+  ProtocolFamily value;
+  const char* name;
+};
+
+constexpr FamilyNameEntry kFamilyNames[] = {
+    {ProtocolFamily::Old, "old"},
+    {ProtocolFamily::New, "new"},
+    {ProtocolFamily::NewEx, "new-ex"},
+    {ProtocolFamily::NewBoth, "new-both"},
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const char* FamilyName(ProtocolFamily f) {
+  for (const auto& e : kFamilyNames) {
+    if (e.value == f) return e.name;
+  }
+  return "?";
+}
+
+bool ParseFamily(const std::string& text, ProtocolFamily& out) {
+  for (const auto& e : kFamilyNames) {
+    if (text == e.name) {
+      out = e.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseMisbehaviour(const std::string& text, Misbehaviour& out) {
+  for (const auto& e : kMisbehaviourNames) {
+    if (text == e.name) {
+      out = e.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string MisbehaviourNames(std::uint32_t set) {
+  std::string out;
+  for (const auto& e : kMisbehaviourNames) {
+    if (set & static_cast<std::uint32_t>(e.value)) {
+      if (!out.empty()) out += ',';
+      out += e.name;
+    }
+  }
+  return out;
+}
+
+std::string MacText(const std::array<std::uint8_t, 6>& mac) {
+  char buf[18];
+  std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                mac[5]);
+  return buf;
+}
+
+bool ParseMac(const std::string& text, std::array<std::uint8_t, 6>& out) {
+  if (text.size() != 17) return false;
+  for (int i = 0; i < 6; ++i) {
+    int hi = HexDigit(text[i * 3]);
+    int lo = HexDigit(text[i * 3 + 1]);
+    if (hi < 0 || lo < 0) return false;
+    if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-') return false;
+    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool ParseIpv4(const std::string& text, std::uint32_t& out) {
+  std::uint32_t value = 0;
+  std::size_t pos = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (pos >= text.size() || text[pos] != '.') return false;
+      ++pos;
+    }
+    std::size_t start = pos;
+    unsigned n = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+      n = n * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    if (pos == start || n > 255) return false;
+    value = (value << 8) | n;
+  }
+  if (pos != text.size()) return false;
+  out = value;
+  return true;
+}
+
+int MaskPrefixLength(std::uint32_t mask) {
+  int n = 0;
+  while (n < 32 && (mask & (0x80000000u >> n))) ++n;
+  return n;
+}
+
+std::uint32_t PrefixMask(int prefixLength) {
+  if (prefixLength <= 0) return 0;
+  if (prefixLength >= 32) return 0xFFFFFFFFu;
+  return ~(0xFFFFFFFFu >> prefixLength);
+}
+
+std::string DeviceLabel(const Device& d) {
+  return "#" + std::to_string(d.index) + " " + d.name + " (" + DottedText(d.net.ip) + ")";
+}
+
+}  // namespace tessaly::sim

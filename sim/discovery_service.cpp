@@ -1,0 +1,145 @@
+// Device sockets of the discovery protocol on the shared event loop.
+#include "sim/discovery_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/byte_io.h"
+#include "sim/log.h"
+
+namespace tessaly::sim {
+
+namespace {
+// Datagrams read per wake-up of one socket, so one busy device cannot
+// starve the others.
+constexpr int kMaxReadsPerWake = 64;
+
+std::string Endpoint(std::uint32_t ip, std::uint16_t port) { return DottedText(ip) + ":" + std::to_string(port); }
+}  // namespace
+
+bool DiscoveryService::Open(int deviceIndex, std::string& error) {
+  if (fds_.size() <= static_cast<std::size_t>(deviceIndex)) fds_.resize(deviceIndex + 1, -1);
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("discovery socket: ") + std::strerror(errno);
+    return false;
+  }
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(kDiscoveryPort);
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  // Bound to every address of the namespace: the requests are broadcasts,
+  // which a socket bound to the device's unicast address would never see.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+      !loop_.Watch(fd, EPOLLIN, [this, deviceIndex](std::uint32_t) { OnReadable(deviceIndex); })) {
+    error = std::string("discovery bind: ") + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  fds_[deviceIndex] = fd;
+  return true;
+}
+
+void DiscoveryService::CloseAll() {
+  for (int& fd : fds_) {
+    if (fd >= 0) {
+      loop_.Unwatch(fd);
+      close(fd);
+      fd = -1;
+    }
+  }
+}
+
+void DiscoveryService::OnReadable(int deviceIndex) {
+  const Device& device = devices_[deviceIndex];
+  std::uint8_t buf[kMaxRequestSize];
+  for (int i = 0; i < kMaxReadsPerWake; ++i) {
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = recvfrom(fds_[deviceIndex], buf, sizeof buf, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) return;
+    std::size_t size = static_cast<std::size_t>(n);
+    std::uint32_t fromIp = ntohl(from.sin_addr.s_addr);
+    std::uint16_t fromPort = ntohs(from.sin_port);
+    // MSG_TRUNC reports the real length, so an overlong datagram fails the
+    // size check instead of passing as its first bytes.
+    RequestKind kind = size <= sizeof buf ? ClassifyRequest(buf, size) : RequestKind::None;
+    if (kind == RequestKind::None || !DeviceAnswers(device, kind)) {
+      LogVerbose(DeviceLabel(device) + " <- " + std::to_string(size) + "-byte " + RequestName(kind) + " from " +
+                 Endpoint(fromIp, fromPort) + ": ignored");
+      continue;
+    }
+    std::string local = RequestLocalAddress(kind, buf, size);
+    LogVerbose(DeviceLabel(device) + " <- " + RequestName(kind) + " from " + Endpoint(fromIp, fromPort) +
+               (local.empty() ? "" : " (local address \"" + local + "\")"));
+    Answer(deviceIndex, kind, fromIp, fromPort, EventLoop::NowMs());
+  }
+}
+
+void DiscoveryService::Answer(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort,
+                              std::uint64_t receivedMs) {
+  const Device& device = devices_[deviceIndex];
+  if (device.Has(Misbehaviour::Silent)) {
+    LogVerbose(DeviceLabel(device) + " stays silent");
+    return;
+  }
+  std::uniform_int_distribution<std::uint32_t> pick(device.delayMinMs, device.delayMaxMs);
+  std::uint32_t delay = pick(rng_);
+  if (delay == 0) {
+    Send(deviceIndex, kind, toIp, toPort, receivedMs);
+    return;
+  }
+  loop_.After(delay, [this, deviceIndex, kind, toIp, toPort, receivedMs] {
+    Send(deviceIndex, kind, toIp, toPort, receivedMs);
+  });
+}
+
+void DiscoveryService::Send(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort,
+                            std::uint64_t receivedMs) {
+  int fd = fds_[deviceIndex];
+  if (fd < 0) return;
+  const Device& device = devices_[deviceIndex];
+  // Built at send time: the reply carries the device's state as it is now.
+  std::vector<std::uint8_t> reply = BuildReply(kind, device);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(toPort);
+  to.sin_addr.s_addr = htonl(toIp);
+  // The source is pinned to the device's address, whatever other address
+  // the namespace may hold for a moment while the device changes its own.
+  alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  iovec iov{reply.data(), reply.size()};
+  msghdr msg{};
+  msg.msg_name = &to;
+  msg.msg_namelen = sizeof to;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+  cm->cmsg_level = IPPROTO_IP;
+  cm->cmsg_type = IP_PKTINFO;
+  cm->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  info.ipi_spec_dst.s_addr = htonl(device.net.ip);
+  std::memcpy(CMSG_DATA(cm), &info, sizeof info);
+  int copies = device.Has(Misbehaviour::Twice) ? 2 : 1;
+  for (int i = 0; i < copies; ++i) {
+    if (sendmsg(fd, &msg, 0) < 0) {
+      LogLine(DeviceLabel(device) + " -> " + ReplyName(kind) + " to " + Endpoint(toIp, toPort) +
+              " failed: " + std::strerror(errno));
+      return;
+    }
+  }
+  LogVerbose(DeviceLabel(device) + " -> " + ReplyName(kind) + " (" + std::to_string(reply.size()) + " bytes" +
+             (copies > 1 ? ", twice" : "") + ") to " + Endpoint(toIp, toPort) + " after " +
+             std::to_string(EventLoop::NowMs() - receivedMs) + " ms");
+}
+
+}  // namespace tessaly::sim

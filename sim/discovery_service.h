@@ -1,0 +1,42 @@
+// Plays the discovery protocol for every device: one UDP socket per device on
+// port 6789 inside the device's namespace, requests read on the event loop,
+// replies sent after the device's delay from a timer, from the device's own
+// address to the request's source address and port.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "sim/discovery_protocol.h"
+#include "sim/event_loop.h"
+
+namespace tessaly::sim {
+
+class DiscoveryService {
+ public:
+  DiscoveryService(EventLoop& loop, std::vector<Device>& devices, std::uint32_t seed)
+      : loop_(loop), devices_(devices), rng_(seed) {}
+  ~DiscoveryService() { CloseAll(); }
+  DiscoveryService(const DiscoveryService&) = delete;
+  DiscoveryService& operator=(const DiscoveryService&) = delete;
+
+  // Opens the device's socket. Call with the thread inside the device's
+  // namespace: the socket stays there.
+  bool Open(int deviceIndex, std::string& error);
+  void CloseAll();
+
+ private:
+  void OnReadable(int deviceIndex);
+  void Answer(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort, std::uint64_t receivedMs);
+  void Send(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort, std::uint64_t receivedMs);
+
+  EventLoop& loop_;
+  std::vector<Device>& devices_;
+  std::mt19937 rng_;
+  std::vector<int> fds_;  // per device index, -1 when closed
+};
+
+}  // namespace tessaly::sim
