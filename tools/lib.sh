@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts in tools/ (sourced, not run): repository paths,
 # messages, clean-up on exit and on signals, child processes that a signal can
 # interrupt, private network namespaces and Wine prefixes.
