@@ -67,6 +67,9 @@ class COrvikDlg : public CDialog {
   // Ends the discovery machinery once: receivers, sockets, queued replies,
   // locks. Later calls return at once.
   void StopReceivers();
+  // How many times StopReceivers did its work (0 or 1).
+  int stopWorkRuns() const { return m_nStopWorkRuns; }
+  bool extendedReceiverStarted() const { return m_bReceiverExStarted; }
 
   // Library event callbacks (four 32-bit arguments, the library's calling
   // convention); they only post messages to the window in the context.
@@ -203,5 +206,5 @@ class COrvikDlg : public CDialog {
   HANDLE m_hReceiver = nullptr;
   HANDLE m_hReceiverEx = nullptr;
   bool m_bReceiverExStarted = false;
-  bool m_bReceiversStopped = false;
+  int m_nStopWorkRuns = 0;
 };

@@ -182,8 +182,8 @@ UINT COrvikDlg::ReceiverThreadEx(void* window) {
 }
 
 void COrvikDlg::StopReceivers() {
-  if (m_bReceiversStopped) return;
-  m_bReceiversStopped = true;
+  if (m_nStopWorkRuns != 0) return;
+  ++m_nStopWorkRuns;
   if (m_hReceiver != nullptr) {
     m_bStopReceiver = 1;
     while (m_bReceiverDone.load() == 0) ::Sleep(kStopPollMs);

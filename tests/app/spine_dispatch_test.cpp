@@ -1,0 +1,158 @@
+// WindowProc routes every program message by its exact conditions, and the
+// library callbacks only post.
+#include "spine_fixture.h"
+
+namespace {
+
+TEST_F(SpineTest, NoSettingsFileMeansOldModeWithOneReceiverAndOldColumns) {
+  CreateWindowInMode(nullptr);
+  EXPECT_EQ(dialog.m_nSearchType, 0);
+  EXPECT_FALSE(dialog.extendedReceiverStarted());
+  EXPECT_EQ(dialog.m_listDevices.columnCount(), 9);
+  EXPECT_TRUE(::IsWindowVisible(dialog.GetDlgItem(IDC_IP)));
+  for (UINT hidden : {IDC_DNS, IDC_HTTP_PORT, IDC_PASSWORD, IDC_TAB_MODIFY, IDC_MULTI_NETMASK}) {
+    EXPECT_FALSE(::IsWindowVisible(dialog.GetDlgItem(hidden))) << hidden;
+  }
+  EXPECT_EQ(dialog.m_comboSearchType.GetCurSel(), 0);
+}
+
+TEST_F(SpineTest, NewModeStartsBothReceiversAndShowsTheNewFields) {
+  CreateWindowInMode(L"1");
+  EXPECT_EQ(dialog.m_nSearchType, 1);
+  EXPECT_TRUE(dialog.extendedReceiverStarted());
+  EXPECT_EQ(dialog.m_listDevices.columnCount(), 14);
+  EXPECT_TRUE(::IsWindowVisible(dialog.GetDlgItem(IDC_MULTI_NETMASK)));
+  EXPECT_FALSE(::IsWindowVisible(dialog.GetDlgItem(IDC_OLD_MODIFY)));
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_LABEL_HTTP_PORT), L"HTTP Port");
+}
+
+TEST_F(SpineTest, SearchRepliesGoToTheHandlerOfTheMode) {
+  CreateWindowInMode(L"1");
+  dialog.SendMessage(WM_SEARCH_REPLY, 0, 0);  // wParam 0 still takes a reply
+  dialog.SendMessage(WM_SEARCH_REPLY_EX, 0, 0);
+  dialog.SendMessage(WM_SEARCH_REPLY_EX, 1, 0);
+  EXPECT_EQ(dialog.searchReplies, 1);
+  EXPECT_EQ(dialog.searchRepliesOld, 0);
+  EXPECT_EQ(dialog.searchRepliesEx, 1);
+  EXPECT_EQ(dialog.SendMessage(WM_SEARCH_REPLY_EX, 0, 0), 1);
+}
+
+TEST_F(SpineTest, OldModeRepliesGoToTheOldHandler) {
+  CreateWindowInMode(L"0");
+  dialog.SendMessage(WM_SEARCH_REPLY, 0, 0);
+  EXPECT_EQ(dialog.searchRepliesOld, 1);
+  EXPECT_EQ(dialog.searchReplies, 0);
+}
+
+TEST_F(SpineTest, LoginEventsContinueByOperation) {
+  CreateWindowInMode(L"1");
+  struct Case {
+    int operation;
+    int modify, onvif;
+    std::vector<std::wstring> boxesOnFailure;
+  } cases[] = {
+      {kSdkOperationModify, 1, 0, {L"Password error!"}},
+      {kSdkOperationOnvifModify, 0, 1, {L"Modify Failed"}},
+      {kSdkOperationNone, 0, 0, {}},
+      {7, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    dialog.modifyContinuations = dialog.onvifContinuations = 0;
+    boxes.texts.clear();
+    dialog.m_nSdkOperation = c.operation;
+    EXPECT_EQ(dialog.SendMessage(WM_SDK_LOGIN_OK), 1);
+    dialog.SendMessage(WM_SDK_LOGIN_FAILED);
+    EXPECT_EQ(dialog.modifyContinuations, c.modify) << c.operation;
+    EXPECT_EQ(dialog.onvifContinuations, c.onvif) << c.operation;
+    EXPECT_EQ(boxes.texts, c.boxesOnFailure) << c.operation;
+  }
+}
+
+TEST_F(SpineTest, DisconnectActsOnlyAtStageZero) {
+  CreateWindowInMode(L"1");
+  for (int stage : {1, 2, -1}) {
+    dialog.m_nSdkUpgradeStage = stage;
+    dialog.m_bUpgrading = dialog.m_bUpgradeBusy = 1;
+    dialog.m_upgradeDialog.m_strFilePath = L"pkg.bin";
+    dialog.SendMessage(WM_SDK_DISCONNECTED);
+    EXPECT_TRUE(boxes.texts.empty()) << stage;
+    EXPECT_EQ(dialog.m_bUpgrading, 1) << stage;
+    EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath, L"pkg.bin") << stage;
+  }
+  dialog.m_nSdkUpgradeStage = 0;
+  dialog.SendMessage(WM_SDK_DISCONNECTED);
+  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Connect fail!"});
+  EXPECT_EQ(dialog.m_bUpgrading, 0);
+  EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
+  EXPECT_TRUE(dialog.m_upgradeDialog.m_strFilePath.empty());
+}
+
+TEST_F(SpineTest, UpgradeStageMessagesRecordTheStage) {
+  CreateWindowInMode(L"1");
+  dialog.SendMessage(WM_SDK_UPGRADE_STAGE2);
+  EXPECT_EQ(dialog.m_nSdkUpgradeStage, 2);
+  dialog.SendMessage(WM_SDK_UPGRADE_STAGE1);
+  EXPECT_EQ(dialog.m_nSdkUpgradeStage, 1);
+}
+
+// A message-only window that the callbacks post to.
+class CallbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    context.ownerWindow = window;
+  }
+  void TearDown() override { ::DestroyWindow(window); }
+  // The one message waiting for the window, or 0 when there is none.
+  MSG TakePosted() {
+    MSG msg{};
+    if (!::PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) msg.message = 0;
+    MSG extra;
+    EXPECT_FALSE(::PeekMessageW(&extra, window, 0, 0, PM_NOREMOVE)) << "more than one message posted";
+    return msg;
+  }
+  HWND window = nullptr;
+  SdkCallbackContext context{};
+};
+
+TEST_F(CallbackTest, SdkEventsPostTheirMessageWithContextAndData) {
+  struct Case {
+    int event;
+    UINT message;
+  } cases[] = {{2, WM_SDK_DISCONNECTED},   {1281, WM_SDK_UPGRADE_STAGE1}, {1282, WM_SDK_UPGRADE_STAGE2},
+               {1536, WM_SDK_LOGIN_OK},    {1537, WM_SDK_LOGIN_FAILED},   {0, 0},
+               {1283, 0},                  {-1, 0}};
+  int data = 0;
+  for (const Case& c : cases) {
+    COrvikDlg::SdkEventCallback(0, c.event, &data, &context);
+    MSG msg = TakePosted();
+    EXPECT_EQ(msg.message, c.message) << c.event;
+    if (c.message != 0) {
+      EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(&context));
+      EXPECT_EQ(msg.lParam, reinterpret_cast<LPARAM>(&data));
+    }
+  }
+}
+
+TEST_F(CallbackTest, ProgressEventCopiesTheValueBeforePosting) {
+  std::int32_t progress = 40;
+  COrvikDlg::SdkEventCallback(0, 1280, &progress, &context);
+  progress = 99;  // the value travels in the context, not behind the pointer
+  MSG msg = TakePosted();
+  EXPECT_EQ(msg.message, WM_SDK_UPGRADE_STAGE0);
+  EXPECT_EQ(context.progressValue, 40);
+}
+
+TEST_F(CallbackTest, OnvifEventsPostOnlyLoginResults) {
+  struct Case {
+    int event;
+    UINT message;
+  } cases[] = {{1536, WM_SDK_LOGIN_OK}, {1537, WM_SDK_LOGIN_FAILED}, {2, 0}, {1280, 0}, {1281, 0}};
+  for (const Case& c : cases) {
+    COrvikDlg::OnvifEventCallback(0, c.event, nullptr, &context);
+    EXPECT_EQ(TakePosted().message, c.message) << c.event;
+  }
+}
+
+}  // namespace
