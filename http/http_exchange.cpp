@@ -52,4 +52,8 @@ HttpResult SendHttpRequest(HttpConnection& connection, std::string_view url, std
   return HttpResult::kOk;
 }
 
+bool ConnectionHttpGetter::HttpGet(const std::string& url, const std::string& credentials, HttpResponse& response) {
+  return SendHttpRequest(connection_, url, "", std::nullopt, credentials, response) == HttpResult::kOk;
+}
+
 }  // namespace tessaly

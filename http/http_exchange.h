@@ -56,4 +56,15 @@ class HttpGetter {
   virtual bool HttpGet(const std::string& url, const std::string& credentials, HttpResponse& response) = 0;
 };
 
+// The real getter: each GET is one SendHttpRequest on `connection`, which is
+// opened and closed per call, so one connection object serves every query.
+class ConnectionHttpGetter : public HttpGetter {
+ public:
+  explicit ConnectionHttpGetter(HttpConnection& connection) : connection_(connection) {}
+  bool HttpGet(const std::string& url, const std::string& credentials, HttpResponse& response) override;
+
+ private:
+  HttpConnection& connection_;
+};
+
 }  // namespace tessaly

@@ -220,5 +220,24 @@ TEST(SendHttpRequest, PostSendsHeadersAndBodyInOneSend) {
   EXPECT_EQ(response.body, "<ok/>");
 }
 
+TEST(ConnectionHttpGetter, OneGetPerCallOnTheSameConnection) {
+  FakeConnection c;
+  c.script = {"HTTP/1.1 200 OK\r\n\r\nA"};
+  ConnectionHttpGetter http(c);
+  HttpResponse first;
+  EXPECT_TRUE(http.HttpGet("http://192.168.1.20:80/vb.htm?paratest=authority", "YWRtaW46MTIzNDU=", first));
+  EXPECT_EQ(first.header, "HTTP/1.1 200 OK\r\n\r\n");
+  EXPECT_EQ(first.body, "A");
+  EXPECT_EQ(first.request.substr(0, 36), "GET /vb.htm?paratest=authority HTTP/");
+  EXPECT_NE(first.request.find("\r\nAuthorization: Basic YWRtaW46MTIzNDU=\r\n"), std::string::npos);
+
+  c.openSucceeds = false;
+  HttpResponse second{"r", "h", "b"};
+  EXPECT_FALSE(http.HttpGet("http://192.168.1.20:80/vb.htm?getserialnum=", "", second));
+  EXPECT_EQ(second.header, "h");
+  EXPECT_EQ(c.opens, 2);
+  EXPECT_EQ(c.closes, 2);
+}
+
 }  // namespace
 }  // namespace tessaly
