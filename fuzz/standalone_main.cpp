@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -36,9 +37,12 @@ bool CollectInputs(const char* argument, std::vector<fs::path>& inputs) {
 }
 
 void Run(const std::vector<std::uint8_t>& input) {
-  // Never hand a null pointer over, as libFuzzer does not either.
-  static const std::uint8_t kNothing = 0;
-  LLVMFuzzerTestOneInput(input.empty() ? &kNothing : input.data(), input.size());
+  // A heap copy of exactly the input's size, as libFuzzer hands over, so
+  // AddressSanitizer reports a read one byte past the end (a vector's spare
+  // capacity would hide it). Never a null pointer, even for no bytes.
+  std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[input.empty() ? 1 : input.size()]);
+  std::copy(input.begin(), input.end(), copy.get());
+  LLVMFuzzerTestOneInput(copy.get(), input.size());
 }
 
 }  // namespace
