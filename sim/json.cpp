@@ -273,7 +273,12 @@ class Parser {
     std::size_t start = pos_;
     if (Peek() == '-') ++pos_;
     if (!(Peek() >= '0' && Peek() <= '9')) return Fail("unexpected character");
-    while (Peek() >= '0' && Peek() <= '9') ++pos_;
+    // RFC 8259 section 6: no leading zeros.
+    if (Peek() == '0') {
+      ++pos_;
+    } else {
+      while (Peek() >= '0' && Peek() <= '9') ++pos_;
+    }
     if (Peek() == '.') {
       ++pos_;
       if (!(Peek() >= '0' && Peek() <= '9')) return Fail("bad number");

@@ -1,0 +1,224 @@
+// The simulator's configuration: the JSON reader, device entries with their
+// defaults and expansion, option strings, and the checks that refuse a
+// network that cannot be built.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/byte_io.h"
+#include "sim/config.h"
+#include "sim/json.h"
+
+namespace tessaly::sim {
+namespace {
+
+TEST(SimJson, ParsesDocuments) {
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(R"( {"a": [1, -2.5e1, true, false, null], "b": {"c": "x\"\\\/\n\u00e9\ud83d\ude00"}} )", v,
+                        error))
+      << error;
+  ASSERT_TRUE(v.IsObject());
+  const JsonValue* a = v.Find("a");
+  ASSERT_TRUE(a && a->IsArray());
+  ASSERT_EQ(a->Items().size(), 5u);
+  EXPECT_EQ(a->Items()[0].AsNumber(), 1);
+  EXPECT_EQ(a->Items()[1].AsNumber(), -25);
+  EXPECT_TRUE(a->Items()[2].AsBool());
+  EXPECT_FALSE(a->Items()[3].AsBool());
+  EXPECT_TRUE(a->Items()[4].IsNull());
+  EXPECT_EQ(v.Find("b")->Find("c")->AsString(), "x\"\\/\n\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(v.Find("missing"), nullptr);
+}
+
+TEST(SimJson, RefusesBrokenDocumentsWithAPosition) {
+  struct Case {
+    const char* text;
+    const char* where;
+  } cases[] = {
+      {"{\"a\": 1,}", "line 1, column 9"},
+      {"{\n  \"a\": tru\n}", "line 2, column 8"},
+      {"[1 2]", "line 1, column 4"},
+      {"\"open", "line 1, column 6"},
+      {"{\"a\": \"\\ud800\"}", "line 1"},
+      {"01", "line 1, column 2"},
+      {"{} x", "line 1, column 4"},
+      {"", "line 1, column 1"},
+      {"\"tab\there\"", "line 1, column 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    JsonValue v;
+    std::string error;
+    EXPECT_FALSE(ParseJson(c.text, v, error));
+    EXPECT_NE(error.find(c.where), std::string::npos) << error;
+  }
+}
+
+TEST(SimJson, RefusesExcessiveNesting) {
+  std::string deep(kMaxJsonDepth + 2, '[');
+  deep += std::string(kMaxJsonDepth + 2, ']');
+  JsonValue v;
+  std::string error;
+  EXPECT_FALSE(ParseJson(deep, v, error));
+  EXPECT_NE(error.find("nesting"), std::string::npos);
+}
+
+bool Load(const std::string& text, NetworkConfig& config, std::string& error) {
+  JsonValue doc;
+  if (!ParseJson(text, doc, error)) return false;
+  return ParseConfig(doc, config, error) && FinishConfig(config, error);
+}
+
+TEST(SimConfig, DeviceEntryWithEveryKey) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(Load(R"({"segments": [{"name": "lan", "tool": ["10.1.0.1/16", "10.2.0.1"]}],
+      "devices": [{"segment": "lan", "family": "old", "type": "DVR", "type_code": -7, "name": "Yard",
+        "firmware": "V1", "mac": "aa-bb-cc-dd-ee-ff", "ip": "10.1.2.3", "mask": "255.255.0.0",
+        "gateway": "10.1.0.254", "dns": "1.1.1.1", "http_port": 8080, "rtsp_port": 0, "channels": 255,
+        "dhcp": true, "delay": [10, 20], "misbehave": ["silent", "mac-dashes"]}]})",
+                   c, error))
+      << error;
+  ASSERT_EQ(c.segments.size(), 1u);
+  ASSERT_EQ(c.segments[0].tool.size(), 2u);
+  EXPECT_EQ(c.segments[0].tool[0].prefixLength, 16);
+  EXPECT_EQ(c.segments[0].tool[1].prefixLength, 24);
+  ASSERT_EQ(c.devices.size(), 1u);
+  const Device& d = c.devices[0];
+  EXPECT_EQ(d.family, ProtocolFamily::Old);
+  EXPECT_EQ(d.typeText, "DVR");
+  EXPECT_EQ(d.typeCode, -7);
+  EXPECT_EQ(d.name, "Yard");
+  EXPECT_EQ(MacText(d.mac), "AA:BB:CC:DD:EE:FF");
+  EXPECT_EQ(DottedText(d.net.ip), "10.1.2.3");
+  EXPECT_EQ(DottedText(d.net.mask), "255.255.0.0");
+  EXPECT_EQ(DottedText(d.net.gateway), "10.1.0.254");
+  EXPECT_EQ(DottedText(d.net.dns), "1.1.1.1");
+  EXPECT_EQ(d.net.httpPort, 8080u);
+  EXPECT_EQ(d.net.rtspPort, 0u);
+  EXPECT_EQ(d.channels, 255);
+  EXPECT_TRUE(d.net.dhcp);
+  EXPECT_EQ(d.delayMinMs, 10u);
+  EXPECT_EQ(d.delayMaxMs, 20u);
+  EXPECT_TRUE(d.Has(Misbehaviour::Silent));
+  EXPECT_TRUE(d.Has(Misbehaviour::MacDashes));
+  EXPECT_FALSE(d.Has(Misbehaviour::Oversize));
+}
+
+TEST(SimConfig, DefaultsAndDefaultSegment) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(Load(R"({"devices": [{"ip": "192.168.1.20"}, {"ip": "192.168.1.21", "name": "Named"}]})", c, error))
+      << error;
+  ASSERT_EQ(c.segments.size(), 1u);
+  EXPECT_EQ(c.segments[0].name, "seg0");
+  EXPECT_EQ(DottedText(c.segments[0].tool[0].ip), "192.168.1.100");
+  const Device& d = c.devices[0];
+  EXPECT_EQ(d.segment, "seg0");
+  EXPECT_EQ(d.family, ProtocolFamily::NewBoth);
+  EXPECT_EQ(d.typeText, "IPCAMERA");
+  EXPECT_EQ(d.name, "Device 1");
+  EXPECT_EQ(DottedText(d.net.mask), "255.255.255.0");
+  EXPECT_EQ(DottedText(d.net.gateway), "192.168.1.1");
+  EXPECT_EQ(DottedText(d.net.dns), "192.168.1.1");
+  EXPECT_EQ(MacText(d.mac), "02:54:53:00:00:01");
+  EXPECT_EQ(d.net.httpPort, 80u);
+  EXPECT_EQ(d.net.rtspPort, 554u);
+  EXPECT_EQ(c.devices[1].name, "Named");
+  EXPECT_EQ(c.devices[1].index, 1);
+  EXPECT_EQ(MacText(c.devices[1].mac), "02:54:53:00:00:02");
+}
+
+TEST(SimConfig, CountExpandsToConsecutiveDevices) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(Load(R"({"segments": [{"name": "s", "tool": "10.0.1.1/16"}],
+      "devices": [{"count": 5, "ip": "10.0.0.253", "mask": "255.255.0.0", "name": "Cam %d",
+                   "mac": "00:1A:2B:00:00:FE"}]})",
+                   c, error))
+      << error;
+  ASSERT_EQ(c.devices.size(), 5u);
+  // .255 and .0 host bytes and the tool's own address are skipped.
+  const char* ips[] = {"10.0.0.253", "10.0.0.254", "10.0.1.2", "10.0.1.3", "10.0.1.4"};
+  const char* macs[] = {"00:1A:2B:00:00:FE", "00:1A:2B:00:00:FF", "00:1A:2B:00:01:00", "00:1A:2B:00:01:01",
+                        "00:1A:2B:00:01:02"};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(DottedText(c.devices[i].net.ip), ips[i]);
+    EXPECT_EQ(MacText(c.devices[i].mac), macs[i]);
+    EXPECT_EQ(c.devices[i].name, "Cam " + std::to_string(i + 1));
+    EXPECT_EQ(DottedText(c.devices[i].net.gateway), "10.0.0.1");
+  }
+}
+
+TEST(SimConfig, DeviceOptionStrings) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(AddDeviceOption("ip=192.168.1.30,type=NVR,type_code=-1,dhcp=on,delay=5-50,misbehave=oversize+twice,"
+                              "family=new-ex,channels=4",
+                              c, error))
+      << error;
+  ASSERT_TRUE(FinishConfig(c, error)) << error;
+  const Device& d = c.devices[0];
+  EXPECT_EQ(d.typeText, "NVR");
+  EXPECT_EQ(d.typeCode, -1);
+  EXPECT_TRUE(d.net.dhcp);
+  EXPECT_EQ(d.delayMinMs, 5u);
+  EXPECT_EQ(d.delayMaxMs, 50u);
+  EXPECT_TRUE(d.Has(Misbehaviour::Oversize));
+  EXPECT_TRUE(d.Has(Misbehaviour::Twice));
+  EXPECT_EQ(d.family, ProtocolFamily::NewEx);
+  EXPECT_EQ(d.channels, 4);
+}
+
+TEST(SimConfig, RefusesWhatCannotBeBuilt) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {R"({"devices": [{"ip": "192.168.1.300"}]})", "devices[0].ip"},
+      {R"({"devices": [{"ip": "192.168.1.2", "colour": "red"}]})", "unknown key \"colour\""},
+      {R"({"devices": [{"ip": "192.168.1.2", "segment": "nowhere"}]})", "no segment named \"nowhere\""},
+      {R"({"devices": [{"ip": "192.168.1.100"}]})", "belongs to the tool namespace"},
+      {R"({"devices": [{}]})", "cannot be a device address"},
+      {R"({"devices": [{"ip": "224.0.0.1"}]})", "cannot be a device address"},
+      {R"({"devices": [{"ip": "192.168.1.2", "misbehave": ["loud"]}]})", "unknown misbehaviour \"loud\""},
+      {R"({"devices": [{"ip": "192.168.1.2", "delay": [300, 100]}]})", "devices[0].delay"},
+      {R"({"devices": [{"ip": "192.168.1.2", "delay": 70000}]})", "devices[0].delay"},
+      {R"({"devices": [{"ip": "192.168.1.2", "http_port": 65536}]})", "devices[0].http_port"},
+      {R"({"devices": [{"ip": "192.168.1.2", "channels": 256}]})", "devices[0].channels"},
+      {R"({"devices": [{"ip": "192.168.1.2", "family": "newer"}]})", "devices[0].family"},
+      {R"({"devices": [{"ip": "192.168.1.2", "mac": "00:1A:2B:3C:4D"}]})", "devices[0].mac"},
+      {R"({"devices": [{"ip": "192.168.1.2", "type_code": 1.5}]})", "devices[0].type_code"},
+      {R"({"segments": [{"name": "a-very-long-segment", "tool": "10.0.0.1/8"}]})", "segments[0]"},
+      {R"({"segments": [{"name": "s"}]})", "needs a \"tool\" address"},
+      {R"({"segments": [{"name": "s", "tool": "10.0.0.1/33"}]})", "segments[0].tool"},
+      {R"({"segments": [{"name": "s", "tool": "10.0.0.1"}, {"name": "s", "tool": "10.1.0.1"}]})", "named twice"},
+      {R"({"devices": [{"count": 10001, "ip": "10.0.0.1"}]})", "devices[0].count"},
+      {R"([1])", "expected an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NetworkConfig config;
+    std::string error;
+    EXPECT_FALSE(Load(c.text, config, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(SimConfig, DefaultNetworkFileLoads) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/default.json", c, error)) << error;
+  ASSERT_TRUE(FinishConfig(c, error)) << error;
+  EXPECT_EQ(c.segments.size(), 2u);
+  EXPECT_GE(c.devices.size(), 12u);
+  NetworkConfig bench;
+  ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/bench-1000.json", bench, error)) << error;
+  ASSERT_TRUE(FinishConfig(bench, error)) << error;
+  EXPECT_EQ(bench.devices.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace tessaly::sim
