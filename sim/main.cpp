@@ -150,6 +150,17 @@ bool SignalPending() {
 int Run(const Options& o) {
   NetworkConfig config;
   std::string error;
+  if (o.cleanupOnly) {
+    int lock = LockPrefix(o.network.prefix, error);
+    if (lock < 0) {
+      LogLine(error);
+      return 1;
+    }
+    int n = RemoveStaleNamespaces(o.network.prefix);
+    close(lock);
+    LogLine("removed " + std::to_string(n) + " namespace(s) with prefix " + o.network.prefix);
+    return 0;
+  }
   if (!o.configPath.empty() && !LoadConfigFile(o.configPath, config, error)) {
     LogLine(error);
     return 2;
@@ -166,11 +177,6 @@ int Run(const Options& o) {
   }
   if (o.check) {
     ListDevices(config);
-    return 0;
-  }
-  if (o.cleanupOnly) {
-    int n = RemoveStaleNamespaces(o.network.prefix);
-    LogLine("removed " + std::to_string(n) + " namespace(s) with prefix " + o.network.prefix);
     return 0;
   }
   EventLoop loop;

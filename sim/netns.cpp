@@ -163,23 +163,31 @@ Network::~Network() { TearDown(); }
 
 bool Network::ReturnHome() { return setns(homeFd_, CLONE_NEWNET) == 0; }
 
+int LockPrefix(const std::string& prefix, std::string& error) {
+  if (!ValidPrefix(prefix)) {
+    error = "prefix must be 1 to 16 of a-z, 0-9, '-', '_', starting with a letter";
+    return -1;
+  }
+  mkdir(kLockDir, 0755);
+  std::string lockPath = std::string(kLockDir) + "/" + prefix + ".lock";
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Errno("open " + lockPath);
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = "another simulator with prefix \"" + prefix + "\" is running";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool Network::Build(const NetworkConfig& config, const NetworkOptions& options,
                     const std::function<bool()>& cancelled, std::string& error) {
   options_ = options;
-  if (!ValidPrefix(options.prefix)) {
-    error = "prefix must be 1 to 16 of a-z, 0-9, '-', '_', starting with a letter";
-    return false;
-  }
-  mkdir(kLockDir, 0755);
-  std::string lockPath = std::string(kLockDir) + "/" + options.prefix + ".lock";
-  lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd_ < 0 || flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    error = lockFd_ < 0 ? Errno("open " + lockPath)
-                        : "another simulator with prefix \"" + options.prefix + "\" is running";
-    if (lockFd_ >= 0) close(lockFd_);
-    lockFd_ = -1;
-    return false;
-  }
+  lockFd_ = LockPrefix(options.prefix, error);
+  if (lockFd_ < 0) return false;
   RemoveStaleNamespaces(options.prefix);
   homeFd_ = open(kThreadNetns, O_RDONLY | O_CLOEXEC);
   if (homeFd_ < 0) {

@@ -38,6 +38,11 @@ struct NetworkOptions {
 // starting with a letter.
 bool ValidPrefix(const std::string& prefix);
 
+// Takes the prefix's lock: an fd to close when done, or -1 with `error` set
+// when the prefix is invalid or a live run holds it. A crashed run's lock
+// goes with its process.
+int LockPrefix(const std::string& prefix, std::string& error);
+
 // Every namespace name this run owns for the prefix: P-tool, P-sw and, when
 // devices are named, P-d<digits>. Removes those that exist. Returns how many.
 int RemoveStaleNamespaces(const std::string& prefix);
