@@ -23,10 +23,10 @@ EventLoop::~EventLoop() {
   }
 }
 
-std::uint64_t EventLoop::NowMs() {
+std::uint64_t EventLoop::NowUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
 }
 
 bool EventLoop::Init(std::string& error) {
@@ -67,7 +67,7 @@ void EventLoop::Unwatch(int fd) {
 }
 
 void EventLoop::After(std::uint32_t delayMs, Task task) {
-  std::uint64_t deadline = NowMs() + delayMs;
+  std::uint64_t deadline = NowUs() + std::uint64_t{delayMs} * 1000;
   bool earliest = timers_.empty() || deadline < timers_.top().deadline;
   timers_.push(Timer{deadline, nextSeq_++, std::move(task)});
   if (earliest) ArmTimer();
@@ -79,8 +79,8 @@ void EventLoop::ArmTimer() {
     std::uint64_t deadline = timers_.top().deadline;
     // An absolute time of zero would disarm the timer; a deadline already
     // passed fires at once with any non-zero time.
-    spec.it_value.tv_sec = static_cast<time_t>(deadline / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(deadline % 1000) * 1000000 + 1;
+    spec.it_value.tv_sec = static_cast<time_t>(deadline / 1000000);
+    spec.it_value.tv_nsec = static_cast<long>(deadline % 1000000) * 1000 + 1;
   }
   timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
@@ -89,7 +89,7 @@ void EventLoop::RunDueTimers() {
   std::uint64_t expirations;
   while (read(timerFd_, &expirations, sizeof expirations) > 0) {
   }
-  std::uint64_t now = NowMs();
+  std::uint64_t now = NowUs();
   while (!timers_.empty() && timers_.top().deadline <= now) {
     Task task = std::move(const_cast<Timer&>(timers_.top()).task);
     timers_.pop();

@@ -41,12 +41,13 @@ class EventLoop {
   void Run();
   void Stop() { running_ = false; }
 
-  // Monotonic milliseconds.
-  static std::uint64_t NowMs();
+  // Monotonic milliseconds and microseconds.
+  static std::uint64_t NowMs() { return NowUs() / 1000; }
+  static std::uint64_t NowUs();
 
  private:
   struct Timer {
-    std::uint64_t deadline;
+    std::uint64_t deadline;  // microseconds
     std::uint64_t seq;
     Task task;
     bool operator>(const Timer& o) const { return deadline != o.deadline ? deadline > o.deadline : seq > o.seq; }

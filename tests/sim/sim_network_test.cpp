@@ -92,6 +92,8 @@ class SimProcess {
   ~SimProcess() {
     if (pid_ > 0 && !exited_) Stop(SIGKILL);
     RemoveStaleAfterKill();
+    unlink(logFile_.c_str());
+    rmdir(dir_.c_str());
   }
 
   // Waits for the ready file; false when the process ended or time ran out.
@@ -190,6 +192,10 @@ class SimulatedNetwork : public ::testing::Test {
   static void TearDownTestSuite() {
     delete sim_;
     sim_ = nullptr;
+    if (!configPath_.empty()) {
+      unlink(configPath_.c_str());
+      rmdir(configPath_.substr(0, configPath_.rfind('/')).c_str());
+    }
   }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
