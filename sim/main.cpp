@@ -157,7 +157,7 @@ int Run(const Options& o) {
       return 1;
     }
     int n = RemoveStaleNamespaces(o.network.prefix);
-    close(lock);
+    UnlockPrefix(o.network.prefix, lock);
     LogLine("removed " + std::to_string(n) + " namespace(s) with prefix " + o.network.prefix);
     return 0;
   }

@@ -74,6 +74,8 @@ bool PrepareRunDir(std::string& error) {
 
 std::string NetnsPath(const std::string& name) { return std::string(kNetnsRunDir) + "/" + name; }
 
+std::string LockPath(const std::string& prefix) { return std::string(kLockDir) + "/" + prefix + ".lock"; }
+
 // Mounts the calling thread's namespace as /run/netns/<name>.
 bool MountCurrentNetns(const std::string& name, std::string& error) {
   std::string path = NetnsPath(name);
@@ -169,18 +171,32 @@ int LockPrefix(const std::string& prefix, std::string& error) {
     return -1;
   }
   mkdir(kLockDir, 0755);
-  std::string lockPath = std::string(kLockDir) + "/" + prefix + ".lock";
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = Errno("open " + lockPath);
-    return -1;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = "another simulator with prefix \"" + prefix + "\" is running";
+  std::string lockPath = LockPath(prefix);
+  for (;;) {
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      error = Errno("open " + lockPath);
+      return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      error = "another simulator with prefix \"" + prefix + "\" is running";
+      close(fd);
+      return -1;
+    }
+    // The holder removes the file when it ends; a lock taken on a file that
+    // was removed meanwhile guards nothing, so take the new file's instead.
+    struct stat held {}, current {};
+    if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &current) == 0 && held.st_ino == current.st_ino &&
+        held.st_dev == current.st_dev)
+      return fd;
     close(fd);
-    return -1;
   }
-  return fd;
+}
+
+void UnlockPrefix(const std::string& prefix, int fd) {
+  if (fd < 0) return;
+  unlink(LockPath(prefix).c_str());
+  close(fd);
 }
 
 bool Network::Build(const NetworkConfig& config, const NetworkOptions& options,
@@ -313,10 +329,8 @@ void Network::TearDown() {
   bridgeIndex_.clear();
   toolIps_.clear();
   toolMacs_.clear();
-  if (lockFd_ >= 0) {
-    close(lockFd_);
-    lockFd_ = -1;
-  }
+  UnlockPrefix(options_.prefix, lockFd_);
+  lockFd_ = -1;
 }
 
 }  // namespace tessaly::sim

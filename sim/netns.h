@@ -1,14 +1,6 @@
-// Builds the simulated network out of Linux network namespaces and removes
-// it again. Topology, for prefix P:
-//   P-tool  the computer that runs the program: lo, and one veth per segment
-//           named after the segment, holding the segment's tool addresses;
-//   P-sw    the switch: one bridge per segment (br0, br1, ...), the tool's
-//           veth peers (t0, t1, ...) and every device's veth peer (d<index>);
-//   devices one anonymous namespace each, with eth0 holding the device's
-//           address and an on-link default route.
-// Device namespaces live only as long as this process holds them, so a crash
-// leaves at most P-tool and P-sw behind; the next run with the same prefix
-// removes those first.
+// Builds the simulated network out of Linux network namespaces, veths and
+// bridges, and removes it again; also the per-prefix lock and the removal of
+// what a crashed run left behind.
 #pragma once
 
 #include <array>
@@ -42,11 +34,23 @@ bool ValidPrefix(const std::string& prefix);
 // when the prefix is invalid or a live run holds it. A crashed run's lock
 // goes with its process.
 int LockPrefix(const std::string& prefix, std::string& error);
+// Removes the lock file and releases the lock (nothing for fd -1).
+void UnlockPrefix(const std::string& prefix, int fd);
 
 // Every namespace name this run owns for the prefix: P-tool, P-sw and, when
 // devices are named, P-d<digits>. Removes those that exist. Returns how many.
 int RemoveStaleNamespaces(const std::string& prefix);
 
+// Topology, for prefix P:
+//   P-tool  the computer that runs the program: lo, and one veth per segment
+//           named after the segment, holding the segment's tool addresses;
+//   P-sw    the switch: one bridge per segment (br0, br1, ...), the tool's
+//           veth peers (t0, t1, ...) and every device's veth peer (d<index>);
+//   devices one anonymous namespace each, with eth0 holding the device's
+//           address and an on-link default route.
+// Device namespaces live only as long as this process holds them, so a crash
+// leaves at most P-tool and P-sw behind; the next run with the same prefix
+// removes those first.
 class Network {
  public:
   Network();

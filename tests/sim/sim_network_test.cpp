@@ -1,8 +1,6 @@
-// Runs the simulator for real: builds a small network in namespaces of its
-// own prefix, searches it from inside the tool namespace the way the program
-// does, and checks every reply's bytes, sender, timing and misbehaviour; then
-// that the simulator removes everything it built, also after a crash and when
-// stopped half-way. Needs root.
+// Runs the simulator for real in namespaces of its own prefix and searches
+// it from the tool namespace: reply bytes, senders, delays, misbehaviours, and
+// that every way of stopping it removes what it built. Needs root.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
