@@ -4,6 +4,7 @@
 #include "framework/gdiplus_include.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "controls/png_frames.h"
 #include "framework/message_box.h"
@@ -50,17 +51,35 @@ void CPngButton::SetImage(const std::wstring& path) {
 }
 
 void CPngButton::BuildFrameRegion(int frame) {
+  // The shape is the union of the frame's pixels whose alpha is not 0. It is
+  // built from horizontal runs of such pixels, read in one locked pass: the
+  // same union as one square per pixel, with far fewer rectangles, so
+  // shaping and every repaint stay fast.
   Gdiplus::GraphicsPath path;
   tessaly::SkinGeometry geometry{m_nImageWidth, m_nImageHeight};
-  int first = geometry.shapeColumn(frame);
-  for (int x = 0; x < m_nFrameWidth; ++x) {
-    for (int y = 0; y < m_nImageHeight; ++y) {
-      Gdiplus::Color pixel;
-      Gdiplus::ARGB argb = 0xFF000000;
-      if (m_pImage && m_pImage->GetPixel(first + x, y, &pixel) == Gdiplus::Ok) argb = pixel.GetValue();
-      if (tessaly::IsShapePixel(argb)) path.AddRectangle(Gdiplus::Rect(x, y, 1, 1));
+  const int first = geometry.shapeColumn(frame);
+  const int width = m_nFrameWidth;
+  Gdiplus::BitmapData data{};
+  Gdiplus::Rect area(first, 0, width, m_nImageHeight);
+  bool locked = m_pImage && width > 0 && first + width <= m_nImageWidth &&
+                m_pImage->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok;
+  std::vector<Gdiplus::Rect> runs;
+  for (int y = 0; y < m_nImageHeight; ++y) {
+    const auto* row = locked ? reinterpret_cast<const Gdiplus::ARGB*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride)
+                             : nullptr;
+    int runStart = -1;
+    for (int x = 0; x <= width; ++x) {
+      // A pixel that cannot be read counts as opaque black.
+      bool inside = x < width && tessaly::IsShapePixel(row != nullptr ? row[x] : 0xFF000000u);
+      if (inside && runStart < 0) runStart = x;
+      if (!inside && runStart >= 0) {
+        runs.emplace_back(runStart, y, x - runStart, 1);
+        runStart = -1;
+      }
     }
   }
+  if (locked) m_pImage->UnlockBits(&data);
+  if (!runs.empty()) path.AddRectangles(runs.data(), static_cast<INT>(runs.size()));
   m_frameRegions[frame] = std::make_unique<Gdiplus::Region>(&path);
 }
 

@@ -94,8 +94,12 @@ INT_PTR CDialog::DoModal() {
     ::EnableWindow(owner, TRUE);
     ::SetActiveWindow(owner);
   }
+  // The result is the one the run ended with; an EndDialog made while the
+  // window is being destroyed does not change it.
+  INT_PTR result = m_nModalResult;
   if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
-  return m_nModalResult;
+  m_nModalResult = result;
+  return result;
 }
 
 void CDialog::EndDialog(INT_PTR result) {

@@ -11,7 +11,18 @@ const wchar_t kNote[] =
     L"process. The device reboots automatically after upgrading.";
 }  // namespace
 
-CDlgUpgrade::CDlgUpgrade() : CDialog(IDD_UPGRADE) { m_brushBack = ::CreateSolidBrush(kPanelColour); }
+CDlgUpgrade::CDlgUpgrade() : CDialog(IDD_UPGRADE) {
+  m_brushBack = ::CreateSolidBrush(kPanelColour);
+  m_progress.m_bShowText = 0;
+  m_progress.m_nRangeLow = 0;
+  m_progress.m_nRangeHigh = 100;
+  m_progress.m_nStepSize = 10;
+  m_progress.m_nPosition = 0;
+  m_progress.m_clrFrom = 0x00FF00;
+  m_progress.m_clrTo = 0xFF0000;
+  m_progress.m_clrBack = ::GetSysColor(COLOR_BTNFACE);
+  m_progress.m_clrLabel = 0;
+}
 
 CDlgUpgrade::~CDlgUpgrade() {
   if (m_font != nullptr) ::DeleteObject(m_font);
@@ -41,8 +52,7 @@ BOOL CDlgUpgrade::OnInitDialog() {
                   IDC_UPG_USERNAME, IDC_UPG_LABEL_PASSWORD, IDC_UPG_PASSWORD, IDC_UPG_LABEL_NOTE, IDC_UPG_NOTE}) {
     ::SendDlgItemMessageW(m_hWnd, static_cast<int>(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
   }
-  m_progress.SetRange32(0, 100);
-  m_progress.SetPos(99);
+  ShowIdleProgress();
   SetDlgItemText(IDC_UPG_NOTE, kNote);
   UpdateData(false);
   return TRUE;
@@ -61,8 +71,23 @@ void CDlgUpgrade::OnSdkUpgradeStage() {}
 
 void CDlgUpgrade::ResetProgress() {
   if (m_progress.m_hWnd == nullptr) return;
-  m_progress.SetRange32(0, 100);
-  m_progress.SetPos(0);
+  m_progress.SetRange(0, 100);
+  m_progress.SetPosition(0);
+}
+
+void CDlgUpgrade::ShowIdleProgress() {
+  m_progress.m_bShowText = 0;
+  m_progress.m_clrFrom = 0xFFFFFF;
+  m_progress.m_clrTo = 0xF0F0F0;
+  m_progress.SetRange(0, 100);
+  m_progress.SetPosition(99);
+}
+
+void CDlgUpgrade::ShowActiveProgress(int position) {
+  m_progress.m_bShowText = 1;
+  m_progress.m_clrFrom = 0x00FF00;
+  m_progress.m_clrTo = 0xFF0000;
+  m_progress.SetPosition(position);
 }
 
 LRESULT CDlgUpgrade::OnPaint(WPARAM, LPARAM) {

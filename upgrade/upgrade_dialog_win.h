@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "controls/gradient_progress_ctrl_win.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
 
@@ -23,11 +24,15 @@ class CDlgUpgrade : public CDialog {
   void OnSdkUpgradeStage();
   // Back to range 0..100 at position 0 (a new device was picked).
   void ResetProgress();
+  // The two looks of the bar: idle (pale, almost full, no text) and active
+  // (green to blue with the percentage) at `position`.
+  void ShowIdleProgress();
+  void ShowActiveProgress(int position);
 
   COrvikDlg* m_pMainDlg = nullptr;
   HFONT m_font = nullptr;
   std::wstring m_strFilePath;
-  CProgressCtrl m_progress;
+  CGradientProgressCtrl m_progress;
   std::wstring m_strUserName = L"admin";
   std::wstring m_strPassword;
   // The password copy handed to an upgrade worker.
