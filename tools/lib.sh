@@ -29,7 +29,7 @@ _run_cleanups() {
   local rc=$? i
   trap - EXIT INT TERM HUP
   set +e
-  if [ -n "$_CHILD" ] && kill -TERM "$_CHILD" 2>/dev/null; then
+  if [ -n "$_CHILD" ] && kill -TERM -- "-$_CHILD" 2>/dev/null; then
     wait "$_CHILD" 2>/dev/null
   fi
   for ((i = ${#_CLEANUPS[@]} - 1; i >= 0; i--)); do
@@ -43,13 +43,16 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Runs "$@" as a background child and waits for it, so a signal to this script
-# runs the clean-up at once instead of after the child ends. Keeps stdin.
-# Returns the child's exit status.
+# runs the clean-up at once instead of after the child ends. The child leads a
+# process group of its own, so the clean-up reaches everything it started, and
+# whatever of it outlives the child is ended too. Keeps stdin. Returns the
+# child's exit status.
 run_child() {
   local rc=0
-  "$@" <&0 &
+  setsid -w "$@" <&0 &
   _CHILD=$!
   wait "$_CHILD" || rc=$?
+  kill -TERM -- "-$_CHILD" 2>/dev/null || true
   _CHILD=
   return "$rc"
 }
