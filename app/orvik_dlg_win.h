@@ -26,6 +26,10 @@
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/sync.h"
+#include "netconfig/login_records_win.h"
+#include "netconfig/modify_request.h"
+#include "netconfig/modify_seams_win.h"
+#include "netconfig/validation.h"
 #include "upgrade/upgrade_dialog_win.h"
 
 // The program's own window messages.
@@ -191,9 +195,31 @@ class COrvikDlg : public CDialog {
   static UINT ReceiverThreadEx(void* window);
   static int __stdcall OnvifSearchCallback(void* device, void* user);
 
-  // Modify and shared library login.
+  // Modify IP: the path of each search mode and type code, the checks as the
+  // window applies them (field reset, one message), the datagram transport,
+  // and the device SDK login and web check shared with the upgrade. The
+  // three New-mode paths are virtual so tests can see which one was taken.
+  virtual void ModifyOverUdp();
+  virtual void ModifyOverUdpEx();
+  virtual void ModifyOverOnvif();
+  void ModifyOverOldBroadcast();
   int SdkLogin(const std::wstring& userName, const std::wstring& password);
+  // The selected device's address and port with this account and callback.
+  LoginRecordSource LoginSourceFor(const std::wstring& userName, const std::wstring& password, DeviceEventProc callback);
   int CheckWebAuthority(const std::wstring& userName, const std::wstring& password);
+  int CheckPorts();
+  bool PassModifyCheck(const tessaly::ModifyCheck& check);
+  bool PassAddressRule(DWORD address, tessaly::IpFieldOnFailure onFailure);
+  bool PassNetmask();
+  bool PassSameSegment(const std::string& addressText);
+  bool PassGatewayRule();
+  bool ConfirmSegment();
+  void ShowModifyMessage(tessaly::ModifyMessage message);
+  tessaly::ModifyParameters ModifyParametersFromFields();
+  void BroadcastModify(const std::vector<std::uint8_t>& request);
+  void ExchangeModifyEx();
+  DeviceLibraryCalls m_libraryCalls;
+  ModifyTransport m_modifyTransport;
 
   // Search-mode setting and restart.
   void Restart();

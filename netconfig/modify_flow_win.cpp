@@ -1,16 +1,42 @@
-// The Modify IP flow and the device SDK login it shares with the upgrade.
-// The paths are completed with the network-configuration work; until then
-// the button reports that nothing was changed.
+// The Modify IP button: refresh the fields, then in Old search mode the one
+// broadcast path, in New mode the account checks and a path chosen by the
+// type code in the selected row's "Type" column.
 #include "app/orvik_dlg_win.h"
-#include "devlibs/device_sdk.h"
-#include "framework/message_box.h"
+#include "core/byte_io.h"
+#include "discovery/device_rows.h"
+#include "netconfig/ansi_text_win.h"
 
-void COrvikDlg::OnModifyIp() { UpdateData(true); }
+namespace {
 
-void COrvikDlg::SendModifyRequest() {}
+constexpr int kFirstTypeOverUdpEx = 500;
+constexpr int kFirstTypeOverOnvif = 900;
 
-void COrvikDlg::SetOnvifNetParam() {}
+}  // namespace
 
-int COrvikDlg::SdkLogin(const std::wstring&, const std::wstring&) { return 0; }
+void COrvikDlg::OnModifyIp() {
+  UpdateData(true);
+  if (m_nSearchType == 0) {
+    ModifyOverOldBroadcast();
+    return;
+  }
+  if (!PassModifyCheck(tessaly::CheckAccount(m_strUserName, m_strPassword))) return;
+  m_strDevIp = WideFromAscii(tessaly::DottedText(m_dwOrigIp));
+  // An empty list or no selected row reads as type 0.
+  const std::wstring typeText =
+      m_nSelectedRow >= 0 ? m_listDevices.GetItemText(m_nSelectedRow, tessaly::kNewType) : std::wstring();
+  const int typeCode = tessaly::ReadFieldInteger(typeText);
+  if (typeCode >= kFirstTypeOverOnvif) {
+    ModifyOverOnvif();
+  } else if (typeCode >= kFirstTypeOverUdpEx) {
+    ModifyOverUdpEx();
+  } else {
+    ModifyOverUdp();
+  }
+}
 
-int COrvikDlg::CheckWebAuthority(const std::wstring&, const std::wstring&) { return 0; }
+void COrvikDlg::ModifyOverOldBroadcast() {
+  if (!PassAddressRule(m_dwIp, tessaly::IpFieldOnFailure::kKeep)) return;
+  if (!PassGatewayRule()) return;
+  BroadcastModify(tessaly::BuildModifyRequestOld(ModifyParametersFromFields()));
+  ShowModifyMessage(tessaly::ModifyMessage::kModifySuccess);
+}

@@ -1,0 +1,68 @@
+// CTcpClient: a TCP socket with bounded connect, send and receive time-outs.
+// The raw firmware stream drives it by address (Open, Connect, Receive,
+// Close); every HTTP exchange drives it as an HttpConnection, with an overall
+// deadline so that a peer dripping bytes cannot hold the caller's thread.
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstddef>
+#include <string>
+
+#include "http/http_exchange.h"
+
+// Time-outs Open(family) gives a raw-stream socket, in milliseconds.
+constexpr int kTcpDefaultTimeoutMs = 20000;
+// Largest read of Receive(buffer, count) on the raw stream.
+constexpr int kTcpReceiveBytes = 1024;
+// An HTTP response must be complete within this many send/receive time-outs
+// plus the slack, counted from the moment the connection stands, however the
+// peer paces its bytes. A well-behaved peer needs at most one time-out (a
+// peer that keeps the connection open) plus its transfer time.
+constexpr int kHttpDeadlineTimeouts = 2;
+constexpr int kHttpDeadlineSlackMs = 2000;
+
+class CTcpClient : public tessaly::HttpConnection {
+ public:
+  CTcpClient() = default;
+  ~CTcpClient() override { Close(); }
+  CTcpClient(const CTcpClient&) = delete;
+  CTcpClient& operator=(const CTcpClient&) = delete;
+
+  // Raw stream. Creates a TCP stream socket of `family` with send and receive
+  // time-outs of kTcpDefaultTimeoutMs (also the connect wait). 1 on success;
+  // 0 with no socket left open on failure.
+  int Open(int family);
+  // Connects without blocking, waits at most connectTimeoutMs for the
+  // outcome, then switches back to blocking. 1 when connected, 0 otherwise.
+  // Never closes the socket; the owner does.
+  int Connect(const sockaddr* address, int length);
+  // One receive of up to kTcpReceiveBytes into `buffer` (which must hold
+  // that many). `count` gets the receive result; true when it is 0 or more
+  // (0: the peer closed the connection).
+  bool Receive(char* buffer, int& count);
+
+  // HttpConnection: resolves `host` to its first IPv4 address, connects
+  // within kConnectTimeoutMs (4 s) and gives the socket send and receive
+  // time-outs of `ioTimeoutMs`.
+  bool Open(const std::string& host, int port, int ioTimeoutMs) override;
+  bool Send(const char* data, std::size_t size) override;
+  // Waits at most the receive time-out, and never past the deadline.
+  std::size_t Receive(char* buffer, std::size_t size) override;
+  void Close() override;
+
+  SOCKET socket = INVALID_SOCKET;
+  int connectTimeoutMs = kTcpDefaultTimeoutMs;
+  int sendTimeoutMs = kTcpDefaultTimeoutMs;
+  int receiveTimeoutMs = kTcpDefaultTimeoutMs;
+  u_long nonBlocking = 0;  // scratch value for the non-blocking switch
+
+ private:
+  bool CreateSocket(int family);
+  bool ApplyTimeouts();
+  bool ConnectWithin(const sockaddr* address, int length, int timeoutMs);
+
+  // Tick count after which an HTTP exchange reads nothing more; 0 for the
+  // raw stream, which has no deadline.
+  unsigned long long m_deadline = 0;
+};
