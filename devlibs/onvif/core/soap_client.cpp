@@ -1,0 +1,141 @@
+// SOAP calls with WS-Security and HTTP Digest over an HttpConnection.
+#include "devlibs/onvif/core/soap_client.h"
+
+#include <vector>
+
+#include "devlibs/onvif/core/device_answers.h"
+#include "devlibs/onvif/core/digests.h"
+#include "devlibs/onvif/core/soap_http.h"
+#include "devlibs/onvif/core/ws_security.h"
+#include "netconfig/base64.h"
+
+namespace tessaly::onvif {
+
+namespace {
+
+// Largest read asked of the connection at once.
+constexpr std::size_t kReceiveChunk = 4096;
+
+// Closes the connection when an exchange leaves, on every path.
+class CloseOnExit {
+ public:
+  explicit CloseOnExit(HttpConnection& connection) : connection_(connection) {}
+  ~CloseOnExit() { connection_.Close(); }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+ private:
+  HttpConnection& connection_;
+};
+
+}  // namespace
+
+SoapClient::SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries)
+    : connection_(connection), random_(random), clock_(clock), ioTimeoutMs_(ioTimeoutMs), retries_(retries) {}
+
+void SoapClient::SetCredentials(std::string user, std::string password) {
+  user_ = std::move(user);
+  password_ = std::move(password);
+  hasCredentials_ = true;
+}
+
+std::string SoapClient::RandomText(std::size_t bytes) {
+  std::vector<std::uint8_t> data(bytes);
+  if (!random_.Fill(data.data(), data.size())) return {};
+  return std::string(data.begin(), data.end());
+}
+
+bool SoapClient::SyncClock(const ServiceAddress& device) {
+  SoapMessage answer;
+  std::int64_t deviceTime = 0;
+  if (Call(device, GetSystemDateAndTimeCall(), answer, false) != CallResult::kOk ||
+      !ReadSystemDateAndTime(answer.Payload(), deviceTime)) {
+    return false;
+  }
+  clockOffset_ = deviceTime - clock_.NowUtcSeconds();
+  return true;
+}
+
+bool SoapClient::Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader) {
+  CloseOnExit closer(connection_);
+  if (!connection_.Open(service.host, service.port, ioTimeoutMs_)) return false;
+  if (!connection_.Send(request.data(), request.size())) return false;
+  char chunk[kReceiveChunk];
+  while (!reader.Complete() && !reader.Failed()) {
+    const std::size_t received = connection_.Receive(chunk, sizeof chunk);
+    if (received == 0) {
+      reader.End();
+      break;
+    }
+    reader.Feed(std::string_view(chunk, received < sizeof chunk ? received : sizeof chunk));
+  }
+  return reader.Complete();
+}
+
+CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer,
+                                bool authenticate, bool& retryWithDigest) {
+  retryWithDigest = false;
+  const bool secure = authenticate && hasCredentials_;
+  std::string header;
+  if (secure) {
+    const std::string nonce = RandomText(kNonceBytes);
+    if (nonce.empty()) return CallResult::kUnreachable;
+    header = SecurityHeader(user_, password_, nonce, FormatUtc(clock_.NowUtcSeconds() + clockOffset_));
+  }
+  SoapPost post;
+  post.host = service.host;
+  post.port = service.port;
+  post.path = service.path;
+  post.action = call.action;
+  post.body = BuildSoapEnvelope(header, call.body);
+  if (secure && haveChallenge_) {
+    const std::string cnonce = RandomText(8);
+    post.authorization = DigestAuthorization(challenge_, user_, password_, "POST", post.path,
+                                             HexLower(reinterpret_cast<const std::uint8_t*>(cnonce.data()),
+                                                      cnonce.size()),
+                                             ++nonceCount_);
+  }
+
+  HttpAnswerReader reader;
+  if (!Exchange(service, BuildSoapPost(post), reader)) return CallResult::kUnreachable;
+
+  if (reader.status() == 401) {
+    DigestChallenge challenge;
+    if (secure && PickDigestChallenge(reader.Headers("WWW-Authenticate"), challenge)) {
+      // A first challenge, or a new nonce for a stale one, is worth one more
+      // try; the same nonce refused again means the password is wrong.
+      const bool fresh = !haveChallenge_ || challenge.nonce != challenge_.nonce;
+      challenge_ = challenge;
+      haveChallenge_ = true;
+      nonceCount_ = 0;
+      retryWithDigest = fresh;
+    }
+    if (answer.Parse(reader.body()) == SoapStatus::kFault && !IsAuthenticationFault(answer.fault())) {
+      return CallResult::kFault;
+    }
+    return CallResult::kAuthRefused;
+  }
+  switch (answer.Parse(reader.body())) {
+    case SoapStatus::kFault:
+      return IsAuthenticationFault(answer.fault()) ? CallResult::kAuthRefused : CallResult::kFault;
+    case SoapStatus::kOk:
+      return reader.status() >= 200 && reader.status() < 300 ? CallResult::kOk : CallResult::kBadAnswer;
+    case SoapStatus::kNotSoap:
+      break;
+  }
+  return CallResult::kBadAnswer;
+}
+
+CallResult SoapClient::Call(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer,
+                            bool authenticate) {
+  CallResult result = CallResult::kUnreachable;
+  for (int attempt = 0; attempt <= retries_; ++attempt) {
+    bool retryWithDigest = false;
+    result = CallOnce(service, call, answer, authenticate, retryWithDigest);
+    if (retryWithDigest) result = CallOnce(service, call, answer, authenticate, retryWithDigest);
+    if (result != CallResult::kUnreachable) break;
+  }
+  return result;
+}
+
+}  // namespace tessaly::onvif

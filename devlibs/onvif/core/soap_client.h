@@ -1,0 +1,83 @@
+// One device's SOAP calls over an HttpConnection: wraps each call in an
+// envelope (with a WS-Security UsernameToken when credentials are set),
+// answers an HTTP Digest challenge when the device demands one, reads the
+// answer and sorts the outcome. The platform gives the connection, the
+// random bytes and the clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devlibs/onvif/core/device_calls.h"
+#include "devlibs/onvif/core/device_facts.h"
+#include "devlibs/onvif/core/http_digest.h"
+#include "devlibs/onvif/core/soap_http.h"
+#include "devlibs/onvif/core/soap_message.h"
+#include "http/http_exchange.h"
+
+namespace tessaly::onvif {
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Fills `size` bytes with unpredictable values; false when it cannot.
+  virtual bool Fill(std::uint8_t* bytes, std::size_t size) = 0;
+};
+
+class UtcClock {
+ public:
+  virtual ~UtcClock() = default;
+  // Seconds since 1970-01-01 UTC.
+  virtual std::int64_t NowUtcSeconds() = 0;
+};
+
+enum class CallResult {
+  kOk,           // a SOAP answer that is no fault
+  kFault,        // a SOAP fault other than an authentication failure
+  kAuthRefused,  // NotAuthorized / WS-Security fault, or HTTP 401 that credentials did not satisfy
+  kUnreachable,  // no connection, a send error, or no complete answer in time
+  kBadAnswer,    // an answer that is no SOAP (an HTTP error page, refused XML)
+};
+
+class SoapClient {
+ public:
+  // `ioTimeoutMs` bounds each send and receive; `retries` is how many times
+  // an unreachable call is tried again.
+  SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries);
+
+  // UTF-8 credentials for every later authenticated call.
+  void SetCredentials(std::string user, std::string password);
+  bool HasCredentials() const { return hasCredentials_; }
+
+  // Reads the device's clock (GetSystemDateAndTime, which needs no user)
+  // and keeps its difference from the local clock, so the token's Created
+  // time is the device's own and a device with a wrong clock does not
+  // refuse it as stale. False when the device gave no usable time.
+  bool SyncClock(const ServiceAddress& device);
+  std::int64_t clockOffset() const { return clockOffset_; }
+
+  // Makes one call. `authenticate` false sends no token even when
+  // credentials are set. `answer` holds the SOAP answer for kOk and kFault.
+  CallResult Call(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate = true);
+
+ private:
+  CallResult CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate,
+                      bool& retryWithDigest);
+  bool Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
+  std::string RandomText(std::size_t bytes);
+
+  HttpConnection& connection_;
+  RandomSource& random_;
+  UtcClock& clock_;
+  int ioTimeoutMs_;
+  int retries_;
+  bool hasCredentials_ = false;
+  std::string user_;
+  std::string password_;
+  std::int64_t clockOffset_ = 0;
+  bool haveChallenge_ = false;
+  DigestChallenge challenge_;
+  std::uint32_t nonceCount_ = 0;
+};
+
+}  // namespace tessaly::onvif
