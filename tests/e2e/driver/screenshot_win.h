@@ -1,0 +1,29 @@
+// Screenshots of a window as the screen shows it: its window rectangle is
+// copied from the screen into 32-bit pixels, which tests sample and which can
+// be written as a PNG file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessaly::e2e {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // rows top to bottom, 0x00RRGGBB
+  // The colour at (x, y), or black outside the picture.
+  COLORREF At(int x, int y) const;
+};
+
+// What the screen shows inside `window`'s rectangle (top-level windows of
+// other processes too: the copy is taken from the screen).
+Picture CaptureWindow(HWND window);
+
+// Writes `picture` as a PNG file through GDI+; false on failure.
+bool SavePng(const Picture& picture, const std::wstring& path);
+
+}  // namespace tessaly::e2e
