@@ -113,6 +113,17 @@ void CDialog::EndDialog(INT_PTR result) {
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {
+  // Setting a control's text during a push makes the control notify its
+  // parent (an edit sends EN_CHANGE), and a handler that exchanges data in
+  // turn would pull half-pushed controls back into the members. An exchange
+  // started inside another one is therefore skipped: the handler then works
+  // on the members, which already hold the values being pushed.
+  if (m_bInDataExchange) return true;
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(m_bInDataExchange);
   CDataExchange dx(this, saveAndValidate);
   DoDataExchange(&dx);
   return !dx.m_bFailed;

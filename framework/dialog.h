@@ -53,6 +53,7 @@ class CDialog : public CWnd {
   INT_PTR m_nModalResult = -1;
   bool m_bInModalLoop = false;
   bool m_bDefaultRequested = false;
+  bool m_bInDataExchange = false;
 };
 
 // CDialogEx adds nothing the program needs beyond CDialog; it exists so that

@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::uint32_t kDefaultToolAddress = 0xC0A80164;  // 192.168.1.100
 constexpr std::uint8_t kDefaultMacPrefix[3] = {0x02, 0x54, 0x53};  // locally administered
+// Type codes that pick the program's modify path: below 500 ModifyRequest,
+// 500 to 899 ModifyRequestEx, 900 and above ONVIF.
+constexpr std::int32_t kFirstExTypeCode = 500;
+constexpr std::int32_t kFirstOnvifTypeCode = 900;
+// "late" without a web_delay of its own.
+constexpr std::uint32_t kDefaultLateWebMs = 3000;
 
 bool Fail(std::string& error, const std::string& where, const std::string& what) {
   error = where + ": " + what;
@@ -95,8 +101,10 @@ bool GetDelay(const JsonValue& v, std::uint32_t& lo, std::uint32_t& hi) {
   return true;
 }
 
-// "misbehave": ["silent", "oversize"] or "silent+oversize".
-bool GetMisbehaviours(const JsonValue& v, std::uint32_t& out, std::string& bad) {
+// A set of names: ["silent", "oversize"] or "silent+oversize"; "none" or an
+// empty list is the empty set. `parse` turns one name into its bit.
+template <typename T>
+bool GetNameSet(const JsonValue& v, bool (*parse)(const std::string&, T&), std::uint32_t& out, std::string& bad) {
   std::vector<std::string> names;
   if (v.IsArray()) {
     for (const JsonValue& item : v.Items()) {
@@ -107,19 +115,96 @@ bool GetMisbehaviours(const JsonValue& v, std::uint32_t& out, std::string& bad) 
     std::stringstream ss(v.AsString());
     std::string part;
     while (std::getline(ss, part, '+')) {
-      if (!part.empty()) names.push_back(part);
+      if (!part.empty() && part != "none") names.push_back(part);
     }
   } else {
     return false;
   }
   out = 0;
   for (const std::string& n : names) {
-    Misbehaviour m;
-    if (!ParseMisbehaviour(n, m)) {
+    T value;
+    if (!parse(n, value)) {
       bad = n;
       return false;
     }
-    out |= static_cast<std::uint32_t>(m);
+    out |= static_cast<std::uint32_t>(value);
+  }
+  return true;
+}
+
+// Account texts go into 32-byte wire fields with their terminating zero.
+constexpr std::size_t kMaxAccountText = 31;
+
+bool GetAccountText(const JsonValue& v, std::string& out) {
+  if (!v.IsString() || v.AsString().size() > kMaxAccountText) return false;
+  out = v.AsString();
+  return true;
+}
+
+bool ApplyNameSetKey(DeviceEntry& e, const std::string& key, const JsonValue& v, std::string& error) {
+  Device& d = e.device;
+  std::string unknown;
+  bool ok = false;
+  if (key == "misbehave") {
+    ok = GetNameSet(v, ParseMisbehaviour, d.misbehaviours, unknown);
+  } else if (key == "modify") {
+    ok = GetNameSet(v, ParseModifyKind, d.modifyKinds, unknown);
+    e.hasModify = true;
+  } else if (key == "web_misbehave") {
+    ok = GetNameSet(v, ParseWebMisbehaviour, d.web.misbehaviours, unknown);
+  } else if (key == "web_queries") {
+    ok = GetNameSet(v, ParseWebQuery, d.web.queries, unknown);
+  } else if (key == "onvif_quirks") {
+    ok = GetNameSet(v, ParseOnvifQuirk, d.onvif.quirks, unknown);
+  }
+  if (ok) return true;
+  return Fail(error, e.where + "." + key,
+              unknown.empty() ? "expected a list of names" : "unknown name \"" + unknown + "\"");
+}
+
+// Keys of the modify answer, the web interface and ONVIF.
+bool ApplyServiceKey(DeviceEntry& e, const std::string& key, const JsonValue& v, std::string& error) {
+  Device& d = e.device;
+  std::uint64_t n = 0;
+  std::uint32_t unused = 0;
+  auto bad = [&](const char* what) { return Fail(error, e.where + "." + key, what); };
+  if (key == "user") {
+    if (!GetAccountText(v, d.userName)) return bad("expected text of at most 31 bytes");
+  } else if (key == "password") {
+    if (!GetAccountText(v, d.password)) return bad("expected text of at most 31 bytes");
+  } else if (key == "model") {
+    if (!v.IsString()) return bad("expected text");
+    d.onvif.model = v.AsString();
+  } else if (key == "modify_status") {
+    if (!GetUint(v, 255, n)) return bad("expected 0 to 255");
+    d.modifyReply.status = static_cast<std::int32_t>(n);
+  } else if (key == "modify_delay") {
+    if (!GetDelay(v, d.modifyReply.delayMs, unused) || unused != d.modifyReply.delayMs)
+      return bad("expected milliseconds (0 to 60000)");
+  } else if (key == "modify_reply_from") {
+    if (!GetIp(v, d.modifyReply.fromIp)) return bad("expected a dotted IPv4 address");
+  } else if (key == "modify_silent") {
+    if (!GetBool(v, d.modifyReply.silent)) return bad("expected true or false");
+  } else if (key == "web") {
+    if (!GetBool(v, d.web.enabled)) return bad("expected true or false");
+  } else if (key == "web_delay") {
+    if (!GetDelay(v, d.web.delayMs, unused) || unused != d.web.delayMs) return bad("expected milliseconds (0 to 60000)");
+  } else if (key == "onvif") {
+    if (!GetBool(v, d.onvif.enabled)) return bad("expected true or false");
+  } else if (key == "onvif_user") {
+    if (!GetAccountText(v, d.onvif.userName)) return bad("expected text of at most 31 bytes");
+    e.hasOnvifUser = true;
+  } else if (key == "onvif_password") {
+    if (!GetAccountText(v, d.onvif.password)) return bad("expected text of at most 31 bytes");
+    e.hasOnvifPassword = true;
+  } else if (key == "onvif_delay") {
+    if (!GetUint(v, kMaxDelayMs, n)) return bad("expected the longest delay in milliseconds (0 to 60000)");
+    d.onvif.probeDelayMaxMs = static_cast<std::uint32_t>(n);
+  } else if (key == "onvif_drop") {
+    if (!GetUint(v, 1000000, n)) return bad("expected a number of probes");
+    d.onvif.dropProbes = static_cast<std::uint32_t>(n);
+  } else {
+    return Fail(error, e.where, "unknown key \"" + key + "\"");
   }
   return true;
 }
@@ -172,15 +257,14 @@ bool ApplyDeviceKey(DeviceEntry& e, const std::string& key, const JsonValue& v, 
   } else if (key == "delay") {
     if (!GetDelay(v, d.delayMinMs, d.delayMaxMs))
       return bad("expected milliseconds (0 to 60000) or [min, max]");
-  } else if (key == "misbehave") {
-    std::string unknown;
-    if (!GetMisbehaviours(v, d.misbehaviours, unknown))
-      return bad(unknown.empty() ? "expected a list of names" : ("unknown misbehaviour \"" + unknown + "\"").c_str());
+  } else if (key == "misbehave" || key == "modify" || key == "web_misbehave" || key == "web_queries" ||
+             key == "onvif_quirks") {
+    return ApplyNameSetKey(e, key, v, error);
   } else if (key == "count") {
     if (!GetUint(v, kMaxDevices, n) || n == 0) return bad("expected 1 to 10000");
     e.count = static_cast<std::size_t>(n);
   } else {
-    return Fail(error, e.where, "unknown key \"" + key + "\"");
+    return ApplyServiceKey(e, key, v, error);
   }
   return true;
 }
@@ -257,6 +341,25 @@ std::string ExpandName(const std::string& pattern, std::size_t number) {
   return out;
 }
 
+// The modify requests a device takes unless told: the one the program sends
+// for its family and type code (ONVIF devices, 900 and up, take none).
+std::uint32_t DefaultModifyKinds(const Device& d) {
+  if (d.family == ProtocolFamily::Old) return static_cast<std::uint32_t>(ModifyKind::Old);
+  if (d.typeCode >= kFirstExTypeCode && d.typeCode < kFirstOnvifTypeCode) return static_cast<std::uint32_t>(ModifyKind::Ex);
+  if (d.typeCode < kFirstExTypeCode) return static_cast<std::uint32_t>(ModifyKind::New);
+  return 0;
+}
+
+void ApplyServiceDefaults(const DeviceEntry& e, Device& d) {
+  if (!e.hasModify) d.modifyKinds = DefaultModifyKinds(d);
+  if (!e.hasOnvifUser) d.onvif.userName = d.userName;
+  if (!e.hasOnvifPassword) d.onvif.password = d.password;
+  if (d.onvif.model.empty()) d.onvif.model = d.typeText;
+  if (d.Has(WebMisbehaviour::Late) && d.web.delayMs == 0) d.web.delayMs = kDefaultLateWebMs;
+  // ONVIF lives on the web server's port.
+  if (d.onvif.enabled) d.web.enabled = true;
+}
+
 bool CheckDevice(const NetworkConfig& config, const DeviceEntry& e, const Device& d, std::string& error) {
   bool segmentFound = false;
   for (const Segment& s : config.segments) segmentFound |= (s.name == d.segment);
@@ -266,6 +369,9 @@ bool CheckDevice(const NetworkConfig& config, const DeviceEntry& e, const Device
     return Fail(error, e.where, "address " + DottedText(d.net.ip) + " cannot be a device address");
   if (IsToolAddress(config, d.net.ip))
     return Fail(error, e.where, "address " + DottedText(d.net.ip) + " belongs to the tool namespace");
+  std::uint32_t from = d.modifyReply.fromIp;
+  if (from != 0 && (from == d.net.ip || IsToolAddress(config, from) || (from >> 24) == 127 || (from >> 24) >= 224))
+    return Fail(error, e.where, "modify_reply_from " + DottedText(from) + " cannot be a second device address");
   return true;
 }
 
@@ -376,6 +482,7 @@ bool FinishConfig(NetworkConfig& config, std::string& error) {
       if (!e.hasName) d.name = "Device %d";
       d.name = ExpandName(d.name, e.hasName ? n : static_cast<std::size_t>(d.index) + 1);
       if (d.firmware.empty()) d.firmware = "V1.0.0 build 240101";
+      ApplyServiceDefaults(e, d);
       if (!CheckDevice(config, e, d, error)) return false;
       config.devices.push_back(std::move(d));
       ip = NextAddress(config, ip);

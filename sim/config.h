@@ -37,6 +37,9 @@ struct DeviceEntry {
   bool hasMac = false;
   bool hasGateway = false;
   bool hasDns = false;
+  bool hasModify = false;
+  bool hasOnvifUser = false;
+  bool hasOnvifPassword = false;
 };
 
 struct NetworkConfig {

@@ -9,12 +9,13 @@ namespace tessaly::sim {
 
 namespace {
 
-struct MisbehaviourName {
-  Misbehaviour value;
+template <typename T>
+struct NameEntry {
+  T value;
   const char* name;
 };
 
-constexpr MisbehaviourName kMisbehaviourNames[] = {
+constexpr NameEntry<Misbehaviour> kMisbehaviourNames[] = {
     {Misbehaviour::Silent, "silent"},
     {Misbehaviour::Oversize, "oversize"},
     {Misbehaviour::Unterminated, "unterminated"},
@@ -27,17 +28,63 @@ constexpr MisbehaviourName kMisbehaviourNames[] = {
     {Misbehaviour::Twice, "twice"},
 };
 
-struct FamilyNameEntry {
-  ProtocolFamily value;
-  const char* name;
-};
-
-constexpr FamilyNameEntry kFamilyNames[] = {
+constexpr NameEntry<ProtocolFamily> kFamilyNames[] = {
     {ProtocolFamily::Old, "old"},
     {ProtocolFamily::New, "new"},
     {ProtocolFamily::NewEx, "new-ex"},
     {ProtocolFamily::NewBoth, "new-both"},
 };
+
+constexpr NameEntry<ModifyKind> kModifyKindNames[] = {
+    {ModifyKind::Old, "old"},
+    {ModifyKind::New, "new"},
+    {ModifyKind::Ex, "ex"},
+};
+
+constexpr NameEntry<WebMisbehaviour> kWebMisbehaviourNames[] = {
+    {WebMisbehaviour::Refuse, "refuse"},
+    {WebMisbehaviour::Late, "late"},
+    {WebMisbehaviour::NeverClose, "never-close"},
+    {WebMisbehaviour::HugeHeader, "huge-header"},
+    {WebMisbehaviour::EndlessHeader, "endless-header"},
+    {WebMisbehaviour::EndlessBody, "endless-body"},
+};
+
+constexpr NameEntry<WebQuery> kWebQueryNames[] = {
+    {WebQuery::Authority, "authority"},
+    {WebQuery::SerialNum, "serialnum"},
+    {WebQuery::LongSesn, "longsesn"},
+};
+
+constexpr NameEntry<OnvifQuirk> kOnvifQuirkNames[] = {
+    {OnvifQuirk::NvtOnly, "nvt-only"},
+    {OnvifQuirk::DeviceOnly, "device-only"},
+    {OnvifQuirk::NoLineBreaks, "no-line-breaks"},
+    {OnvifQuirk::HttpDigest, "http-digest"},
+};
+
+template <typename T, std::size_t N>
+bool ParseName(const NameEntry<T> (&table)[N], const std::string& text, T& out) {
+  for (const auto& e : table) {
+    if (text == e.name) {
+      out = e.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename T, std::size_t N>
+std::string NamesOf(const NameEntry<T> (&table)[N], std::uint32_t set) {
+  std::string out;
+  for (const auto& e : table) {
+    if (set & static_cast<std::uint32_t>(e.value)) {
+      if (!out.empty()) out += ',';
+      out += e.name;
+    }
+  }
+  return out;
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -55,36 +102,19 @@ const char* FamilyName(ProtocolFamily f) {
   return "?";
 }
 
-bool ParseFamily(const std::string& text, ProtocolFamily& out) {
-  for (const auto& e : kFamilyNames) {
-    if (text == e.name) {
-      out = e.value;
-      return true;
-    }
-  }
-  return false;
+bool ParseFamily(const std::string& text, ProtocolFamily& out) { return ParseName(kFamilyNames, text, out); }
+bool ParseMisbehaviour(const std::string& text, Misbehaviour& out) { return ParseName(kMisbehaviourNames, text, out); }
+bool ParseModifyKind(const std::string& text, ModifyKind& out) { return ParseName(kModifyKindNames, text, out); }
+bool ParseWebMisbehaviour(const std::string& text, WebMisbehaviour& out) {
+  return ParseName(kWebMisbehaviourNames, text, out);
 }
+bool ParseWebQuery(const std::string& text, WebQuery& out) { return ParseName(kWebQueryNames, text, out); }
+bool ParseOnvifQuirk(const std::string& text, OnvifQuirk& out) { return ParseName(kOnvifQuirkNames, text, out); }
 
-bool ParseMisbehaviour(const std::string& text, Misbehaviour& out) {
-  for (const auto& e : kMisbehaviourNames) {
-    if (text == e.name) {
-      out = e.value;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string MisbehaviourNames(std::uint32_t set) {
-  std::string out;
-  for (const auto& e : kMisbehaviourNames) {
-    if (set & static_cast<std::uint32_t>(e.value)) {
-      if (!out.empty()) out += ',';
-      out += e.name;
-    }
-  }
-  return out;
-}
+std::string MisbehaviourNames(std::uint32_t set) { return NamesOf(kMisbehaviourNames, set); }
+std::string ModifyKindNames(std::uint32_t set) { return NamesOf(kModifyKindNames, set); }
+std::string WebMisbehaviourNames(std::uint32_t set) { return NamesOf(kWebMisbehaviourNames, set); }
+std::string OnvifQuirkNames(std::uint32_t set) { return NamesOf(kOnvifQuirkNames, set); }
 
 std::string MacText(const std::array<std::uint8_t, 6>& mac) {
   char buf[18];

@@ -40,7 +40,67 @@ struct DeviceNetState {
   std::uint32_t dns = 0;
   std::uint32_t httpPort = 80;
   std::uint32_t rtspPort = 554;
+  std::uint32_t mobilePort = 0;  // stored from modify requests, reported nowhere
   bool dhcp = false;
+};
+
+// The modify requests a device takes (a set of bits).
+enum class ModifyKind : std::uint32_t {
+  Old = 1u << 0,  // ModifyRequestOld, 263 bytes
+  New = 1u << 1,  // ModifyRequest, 180 bytes
+  Ex = 1u << 2,   // ModifyRequestEx, 424 bytes, answered
+};
+
+// How the answer to ModifyRequestEx departs from a well-behaved one.
+struct ModifyReplyBehaviour {
+  bool silent = false;          // applies the change, never answers
+  std::int32_t status = -1;     // 0..255: sent instead of the real status
+  std::uint32_t delayMs = 0;    // wait before answering (and before moving)
+  std::uint32_t fromIp = 0;     // non-zero: a second address the answer comes from
+};
+
+// Ways the web interface departs from a well-behaved server.
+enum class WebMisbehaviour : std::uint32_t {
+  Refuse = 1u << 0,         // no listener: connections are refused
+  Late = 1u << 1,           // every answer waits web_delay milliseconds
+  NeverClose = 1u << 2,     // the connection stays open after the answer
+  HugeHeader = 1u << 3,     // a status line followed by a megabyte of header lines
+  EndlessHeader = 1u << 4,  // header lines that never end
+  EndlessBody = 1u << 5,    // "200 OK" and a body that never ends
+};
+
+// The three authority queries of the web interface (a set of bits).
+enum class WebQuery : std::uint32_t {
+  Authority = 1u << 0,  // "/vb.htm?paratest=authority"
+  SerialNum = 1u << 1,  // "/vb.htm?getserialnum="
+  LongSesn = 1u << 2,   // "/vb.htm?getlongsesn="
+};
+
+struct WebSettings {
+  bool enabled = true;
+  std::uint32_t misbehaviours = 0;
+  std::uint32_t delayMs = 0;  // for WebMisbehaviour::Late
+  std::uint32_t queries = 7;  // WebQuery bits the model knows; others answer 404
+};
+
+// Ways the ONVIF side departs from a well-behaved device.
+enum class OnvifQuirk : std::uint32_t {
+  NvtOnly = 1u << 0,        // answers only probes for dn:NetworkVideoTransmitter
+  DeviceOnly = 1u << 1,     // answers only probes for tds:Device
+  NoLineBreaks = 1u << 2,   // ignores probes whose text holds a line break
+  HttpDigest = 1u << 3,     // the device service demands HTTP Digest as well
+};
+
+struct OnvifSettings {
+  bool enabled = false;
+  std::string userName = "admin";
+  std::string password = "admin";
+  std::uint32_t quirks = 0;
+  std::uint32_t probeDelayMaxMs = 500;  // ProbeMatch after a random 0..max ms
+  std::uint32_t dropProbes = 0;         // the first N probes are lost
+  std::string manufacturer = "Tessaly Sim";
+  std::string model;                    // empty: the type text
+  std::string uuid;                     // endpoint reference; derived from the MAC when empty
 };
 
 struct Device {
@@ -57,8 +117,19 @@ struct Device {
   std::uint32_t delayMaxMs = 0;
   std::uint32_t misbehaviours = 0;
   DeviceNetState net;
+  // The account of the web interface and of ModifyRequestEx.
+  std::string userName = "admin";
+  std::string password = "admin";
+  std::uint32_t modifyKinds = 0;  // ModifyKind bits; FinishConfig derives a default
+  ModifyReplyBehaviour modifyReply;
+  WebSettings web;
+  OnvifSettings onvif;
 
   bool Has(Misbehaviour m) const { return (misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
+  bool Has(WebMisbehaviour m) const { return (web.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
+  bool Has(OnvifQuirk q) const { return (onvif.quirks & static_cast<std::uint32_t>(q)) != 0; }
+  bool Takes(ModifyKind k) const { return (modifyKinds & static_cast<std::uint32_t>(k)) != 0; }
+  bool Knows(WebQuery q) const { return (web.queries & static_cast<std::uint32_t>(q)) != 0; }
   bool AnswersOld() const { return family == ProtocolFamily::Old; }
   bool AnswersPrimary() const { return family == ProtocolFamily::New || family == ProtocolFamily::NewBoth; }
   bool AnswersEx() const { return family == ProtocolFamily::NewEx || family == ProtocolFamily::NewBoth; }
@@ -69,6 +140,16 @@ const char* FamilyName(ProtocolFamily f);
 bool ParseFamily(const std::string& text, ProtocolFamily& out);
 bool ParseMisbehaviour(const std::string& text, Misbehaviour& out);
 std::string MisbehaviourNames(std::uint32_t set);
+// The same for the other sets of names: modify kinds ("old", "new", "ex"),
+// web misbehaviours ("refuse", "late", ...), web queries ("authority",
+// "serialnum", "longsesn") and ONVIF quirks ("nvt-only", ...).
+bool ParseModifyKind(const std::string& text, ModifyKind& out);
+bool ParseWebMisbehaviour(const std::string& text, WebMisbehaviour& out);
+bool ParseWebQuery(const std::string& text, WebQuery& out);
+bool ParseOnvifQuirk(const std::string& text, OnvifQuirk& out);
+std::string ModifyKindNames(std::uint32_t set);
+std::string WebMisbehaviourNames(std::uint32_t set);
+std::string OnvifQuirkNames(std::uint32_t set);
 
 // "00:1A:2B:3C:4D:5E": upper-case hex, colon separated.
 std::string MacText(const std::array<std::uint8_t, 6>& mac);

@@ -11,12 +11,7 @@ namespace tessaly::sim {
 
 namespace {
 
-constexpr char kMagicOld[] = "search.....";
-constexpr char kMagicNew[] = "searching..";
-constexpr std::size_t kMagicField = 12;  // 11 characters and the zero byte
-constexpr std::size_t kCommandOffset = 12;
 constexpr std::size_t kMagicLength = kMagicField - 1;
-static_assert(sizeof kMagicOld == kMagicField && sizeof kMagicNew == kMagicField);
 
 constexpr char kExIpText[] = "Fuck_Ip";
 constexpr char kExMacText[] = "Fuck_Mac";

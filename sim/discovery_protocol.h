@@ -25,6 +25,14 @@ constexpr std::size_t kOversizeReplySize = 600;
 // Largest datagram a device reads; anything longer is no request of ours.
 constexpr std::size_t kMaxRequestSize = 2048;
 
+// Every datagram of the protocol opens with the family's magic (11
+// characters and a zero byte) and a command byte.
+constexpr char kMagicOld[] = "search.....";
+constexpr char kMagicNew[] = "searching..";
+constexpr std::size_t kMagicField = 12;
+constexpr std::size_t kCommandOffset = 12;
+static_assert(sizeof kMagicOld == kMagicField && sizeof kMagicNew == kMagicField);
+
 constexpr std::uint8_t kCommandSearch = 2;
 constexpr std::uint8_t kCommandReply = 1;
 constexpr std::uint8_t kCommandSearchEx = 10;

@@ -12,6 +12,7 @@
 
 #include "core/byte_io.h"
 #include "sim/log.h"
+#include "sim/udp_send.h"
 
 namespace tessaly::sim {
 
@@ -70,6 +71,8 @@ void DiscoveryService::OnReadable(int deviceIndex) {
     // MSG_TRUNC reports the real length, so an overlong datagram fails the
     // size check instead of passing as its first bytes.
     RequestKind kind = size <= sizeof buf ? ClassifyRequest(buf, size) : RequestKind::None;
+    if (kind == RequestKind::None && size <= sizeof buf && other_ && other_(deviceIndex, buf, size, fromIp, fromPort))
+      continue;
     if (kind == RequestKind::None || !DeviceAnswers(device, kind)) {
       LogVerbose(DeviceLabel(device) + " <- " + std::to_string(size) + "-byte " + RequestName(kind) + " from " +
                  Endpoint(fromIp, fromPort) + ": ignored");
@@ -102,36 +105,13 @@ void DiscoveryService::Answer(int deviceIndex, RequestKind kind, std::uint32_t t
 
 void DiscoveryService::Send(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort,
                             std::uint64_t receivedMs) {
-  int fd = fds_[deviceIndex];
-  if (fd < 0) return;
+  if (fds_[deviceIndex] < 0) return;
   const Device& device = devices_[deviceIndex];
   // Built at send time: the reply carries the device's state as it is now.
   std::vector<std::uint8_t> reply = BuildReply(kind, device);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(toPort);
-  to.sin_addr.s_addr = htonl(toIp);
-  // The source is pinned to the device's address, whatever other address
-  // the namespace may hold for a moment while the device changes its own.
-  alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  iovec iov{reply.data(), reply.size()};
-  msghdr msg{};
-  msg.msg_name = &to;
-  msg.msg_namelen = sizeof to;
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  cmsghdr* cm = CMSG_FIRSTHDR(&msg);
-  cm->cmsg_level = IPPROTO_IP;
-  cm->cmsg_type = IP_PKTINFO;
-  cm->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-  in_pktinfo info{};
-  info.ipi_spec_dst.s_addr = htonl(device.net.ip);
-  std::memcpy(CMSG_DATA(cm), &info, sizeof info);
   int copies = device.Has(Misbehaviour::Twice) ? 2 : 1;
   for (int i = 0; i < copies; ++i) {
-    if (sendmsg(fd, &msg, 0) < 0) {
+    if (!SendFrom(deviceIndex, reply, device.net.ip, toIp, toPort)) {
       LogLine(DeviceLabel(device) + " -> " + ReplyName(kind) + " to " + Endpoint(toIp, toPort) +
               " failed: " + std::strerror(errno));
       return;
@@ -140,6 +120,15 @@ void DiscoveryService::Send(int deviceIndex, RequestKind kind, std::uint32_t toI
   LogVerbose(DeviceLabel(device) + " -> " + ReplyName(kind) + " (" + std::to_string(reply.size()) + " bytes" +
              (copies > 1 ? ", twice" : "") + ") to " + Endpoint(toIp, toPort) + " after " +
              std::to_string(EventLoop::NowMs() - receivedMs) + " ms");
+}
+
+bool DiscoveryService::SendFrom(int deviceIndex, const std::vector<std::uint8_t>& bytes, std::uint32_t sourceIp,
+                                std::uint32_t toIp, std::uint16_t toPort) {
+  if (deviceIndex < 0 || static_cast<std::size_t>(deviceIndex) >= fds_.size() || fds_[deviceIndex] < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return SendUdpFrom(fds_[deviceIndex], bytes.data(), bytes.size(), sourceIp, toIp, toPort);
 }
 
 }  // namespace tessaly::sim

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ class DiscoveryService {
   bool Open(int deviceIndex, std::string& error);
   void CloseAll();
 
+  // Datagrams that are no search request go to `handler` (modify requests
+  // share port 6789); it returns false for bytes it does not know either.
+  using DatagramHandler = std::function<bool(int deviceIndex, const std::uint8_t* data, std::size_t size,
+                                             std::uint32_t fromIp, std::uint16_t fromPort)>;
+  void OnOtherDatagram(DatagramHandler handler) { other_ = std::move(handler); }
+
+  // Sends one datagram from the device's port 6789 with `sourceIp` (an
+  // address the device holds, host order) as its source. False with errno.
+  bool SendFrom(int deviceIndex, const std::vector<std::uint8_t>& bytes, std::uint32_t sourceIp, std::uint32_t toIp,
+                std::uint16_t toPort);
+
  private:
   void OnReadable(int deviceIndex);
   void Answer(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort, std::uint64_t receivedMs);
@@ -37,6 +49,7 @@ class DiscoveryService {
   std::vector<Device>& devices_;
   std::mt19937 rng_;
   std::vector<int> fds_;  // per device index, -1 when closed
+  DatagramHandler other_;
 };
 
 }  // namespace tessaly::sim

@@ -61,6 +61,13 @@ bool EventLoop::Watch(int fd, std::uint32_t events, Handler handler) {
   return true;
 }
 
+bool EventLoop::Rewatch(int fd, std::uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = fd;
+  return epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) == 0;
+}
+
 void EventLoop::Unwatch(int fd) {
   epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
   handlers_.erase(fd);

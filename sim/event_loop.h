@@ -30,6 +30,8 @@ class EventLoop {
   // does not own the fd; Unwatch before closing it.
   bool Watch(int fd, std::uint32_t events, Handler handler);
   void Unwatch(int fd);
+  // Changes the events a watched fd is woken for.
+  bool Rewatch(int fd, std::uint32_t events);
 
   // Runs `task` on the loop once `delayMs` milliseconds have passed.
   void After(std::uint32_t delayMs, Task task);

@@ -13,10 +13,16 @@
 
 #include "core/byte_io.h"
 #include "sim/config.h"
+#include "sim/device_control.h"
 #include "sim/discovery_service.h"
 #include "sim/event_loop.h"
+#include "sim/http_server.h"
 #include "sim/log.h"
+#include "sim/modify_service.h"
 #include "sim/netns.h"
+#include "sim/onvif_device_service.h"
+#include "sim/onvif_discovery_service.h"
+#include "sim/web_interface.h"
 
 using namespace tessaly;
 using namespace tessaly::sim;
@@ -116,6 +122,11 @@ void ListDevices(const NetworkConfig& config) {
                 d.typeText.c_str(), d.typeCode, DottedText(d.net.ip).c_str(), DottedText(d.net.mask).c_str(),
                 FamilyName(d.family), d.name.c_str(), d.firmware.c_str(), d.delayMinMs, d.delayMaxMs,
                 d.misbehaviours ? " misbehave " : "", MisbehaviourNames(d.misbehaviours).c_str());
+    std::printf("    modify %s, web %s%s%s, onvif %s%s%s\n",
+                d.modifyKinds ? ModifyKindNames(d.modifyKinds).c_str() : "none",
+                d.web.enabled ? std::to_string(d.net.httpPort).c_str() : "off", d.web.misbehaviours ? " " : "",
+                WebMisbehaviourNames(d.web.misbehaviours).c_str(), d.onvif.enabled ? "on" : "off",
+                d.onvif.quirks ? " " : "", OnvifQuirkNames(d.onvif.quirks).c_str());
   }
 }
 
@@ -196,8 +207,27 @@ int Run(const Options& o) {
   }
   std::uint64_t built = EventLoop::NowMs();
   DiscoveryService discovery(loop, config.devices, o.seed);
+  DeviceControl control(config.devices, network);
+  ModifyService modify(loop, config.devices, discovery, control);
+  modify.Attach();
+  HttpServer http(loop);
+  OnvifDeviceService onvifDevice(config.devices, control);
+  WebService web(http, config.devices, onvifDevice);
+  OnvifDiscoveryService wsDiscovery(loop, config.devices, o.seed + 1);
+  // A new HTTP port means a new listener, opened inside the device.
+  control.OnHttpPortChange([&](int index, std::uint32_t, std::uint32_t port) {
+    std::string e;
+    if (!network.InDevice(index, [&] { return web.Open(index, e); }))
+      LogLine(DeviceLabel(config.devices[static_cast<std::size_t>(index)]) + ": no listener on port " +
+              std::to_string(port) + ": " + e);
+  });
+  if (!control.AddSecondAddresses(error)) {
+    LogLine(error);
+    return 1;
+  }
   for (const Device& d : config.devices) {
-    bool ok = network.InDevice(d.index, [&] { return discovery.Open(d.index, error); });
+    bool ok = network.InDevice(
+        d.index, [&] { return discovery.Open(d.index, error) && web.Open(d.index, error) && wsDiscovery.Open(d.index, error); });
     if (!ok) {
       LogLine(DeviceLabel(d) + ": " + (error.empty() ? "cannot enter namespace" : error));
       return 1;
@@ -215,6 +245,8 @@ int Run(const Options& o) {
     loop.Stop();
   });
   loop.Run();
+  wsDiscovery.CloseAll();
+  http.CloseAll();
   discovery.CloseAll();
   network.TearDown();
   if (!o.readyFile.empty()) std::remove(o.readyFile.c_str());

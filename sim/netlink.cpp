@@ -249,7 +249,15 @@ bool Netlink::DeleteAddress(int ifindex, std::uint32_t ip, int prefixLength, std
 }
 
 bool Netlink::AddOnLinkDefaultRoute(int ifindex, std::string& error) {
-  Message m(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL);
+  return OnLinkDefaultRoute(ifindex, NLM_F_CREATE | NLM_F_EXCL, error);
+}
+
+bool Netlink::ReplaceOnLinkDefaultRoute(int ifindex, std::string& error) {
+  return OnLinkDefaultRoute(ifindex, NLM_F_CREATE | NLM_F_REPLACE, error);
+}
+
+bool Netlink::OnLinkDefaultRoute(int ifindex, std::uint16_t flags, std::string& error) {
+  Message m(RTM_NEWROUTE, flags);
   rtmsg rt{};
   rt.rtm_family = AF_INET;
   rt.rtm_table = RT_TABLE_MAIN;
@@ -258,6 +266,23 @@ bool Netlink::AddOnLinkDefaultRoute(int ifindex, std::string& error) {
   rt.rtm_type = RTN_UNICAST;
   m.Struct(rt);
   m.AttrU32(RTA_OIF, static_cast<std::uint32_t>(ifindex));
+  return Transact(m, error);
+}
+
+bool Netlink::AddInterfaceRoute(std::uint32_t dst, int prefixLength, int ifindex, std::uint32_t metric,
+                                std::string& error) {
+  Message m(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL);
+  rtmsg rt{};
+  rt.rtm_family = AF_INET;
+  rt.rtm_dst_len = static_cast<unsigned char>(prefixLength);
+  rt.rtm_table = RT_TABLE_MAIN;
+  rt.rtm_protocol = RTPROT_BOOT;
+  rt.rtm_scope = RT_SCOPE_LINK;
+  rt.rtm_type = RTN_UNICAST;
+  m.Struct(rt);
+  m.AttrIp(RTA_DST, dst);
+  m.AttrU32(RTA_OIF, static_cast<std::uint32_t>(ifindex));
+  m.AttrU32(RTA_PRIORITY, metric);
   return Transact(m, error);
 }
 

@@ -37,10 +37,16 @@ class Netlink {
   // destination is taken as on-link, so a device answers any sender on its
   // cable whatever subnet either side believes it is in.
   bool AddOnLinkDefaultRoute(int ifindex, std::string& error);
+  // The same, replacing whatever default route there is (after a move).
+  bool ReplaceOnLinkDefaultRoute(int ifindex, std::string& error);
+  // A route to dst/prefixLength straight out of `ifindex` (scope link),
+  // with a metric so several interfaces can carry the same destination.
+  bool AddInterfaceRoute(std::uint32_t dst, int prefixLength, int ifindex, std::uint32_t metric, std::string& error);
   bool AddPermanentNeighbour(int ifindex, std::uint32_t ip, const MacAddress& mac, std::string& error);
 
  private:
   class Message;
+  bool OnLinkDefaultRoute(int ifindex, std::uint16_t flags, std::string& error);
   bool Transact(Message& msg, std::string& error, std::vector<std::uint8_t>* reply = nullptr);
 
   int fd_ = -1;

@@ -27,6 +27,15 @@ constexpr char kLockDir[] = "/run/tessaly-sim";
 constexpr char kThreadNetns[] = "/proc/thread-self/ns/net";
 constexpr std::size_t kMaxPrefix = 16;
 constexpr char kDeviceInterface[] = "eth0";
+constexpr std::uint32_t kMulticastNet = 0xE0000000;  // 224.0.0.0/4
+constexpr int kMulticastPrefix = 4;
+
+bool HasOnvifDevices(const NetworkConfig& config) {
+  for (const Device& d : config.devices) {
+    if (d.onvif.enabled) return true;
+  }
+  return false;
+}
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -267,6 +276,11 @@ bool Network::BuildTool(const NetworkConfig& config, std::string& error) {
     }
     toolIps_.push_back(ips);
     toolMacs_.push_back(mac);
+    if (HasOnvifDevices(config) &&
+        !link.AddInterfaceRoute(kMulticastNet, kMulticastPrefix, index, static_cast<std::uint32_t>(i), error)) {
+      error = "multicast route on " + seg.name + ": " + error;
+      return false;
+    }
     if (!switchLink_->SetUp(ToolPeerName(i), bridgeIndex_[i], error)) return false;
   }
   return true;
@@ -302,7 +316,37 @@ bool Network::BuildDevice(const NetworkConfig& config, const Device& device, std
       if (!(ok = link.AddPermanentNeighbour(index, ip, toolMacs_[seg], error))) break;
     }
   }
+  deviceIfIndex_.push_back(index);
   return ok && switchLink_->SetUp(DevicePeerName(device.index), bridgeIndex_[seg], error);
+}
+
+bool Network::MoveDeviceAddress(int index, std::uint32_t oldIp, int oldPrefix, std::uint32_t newIp, int newPrefix,
+                                std::string& error) {
+  if (oldIp == newIp && oldPrefix == newPrefix) return true;
+  bool ok = InDevice(index, [&] {
+    Netlink link;
+    int ifindex = deviceIfIndex_[static_cast<std::size_t>(index)];
+    if (!link.Open(error)) return false;
+    // Same address, new prefix: the kernel keys addresses by both, so the
+    // old one must go first.
+    if (oldIp == newIp) {
+      return link.DeleteAddress(ifindex, oldIp, oldPrefix, error) && link.AddAddress(ifindex, newIp, newPrefix, error) &&
+             link.ReplaceOnLinkDefaultRoute(ifindex, error);
+    }
+    return link.AddAddress(ifindex, newIp, newPrefix, error) && link.DeleteAddress(ifindex, oldIp, oldPrefix, error) &&
+           link.ReplaceOnLinkDefaultRoute(ifindex, error);
+  });
+  if (!ok && error.empty()) error = "cannot enter the device namespace";
+  return ok;
+}
+
+bool Network::AddDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error) {
+  bool ok = InDevice(index, [&] {
+    Netlink link;
+    return link.Open(error) && link.AddAddress(deviceIfIndex_[static_cast<std::size_t>(index)], ip, prefixLength, error);
+  });
+  if (!ok && error.empty()) error = "cannot enter the device namespace";
+  return ok;
 }
 
 bool Network::InDevice(int index, const std::function<bool()>& fn) {
@@ -319,6 +363,7 @@ void Network::TearDown() {
   // veth; the peers in the switch go with the pair.
   for (int fd : deviceFds_) close(fd);
   deviceFds_.clear();
+  deviceIfIndex_.clear();
   for (auto it = named_.rbegin(); it != named_.rend(); ++it) RemoveNamedNetns(*it);
   named_.clear();
   switchLink_.reset();

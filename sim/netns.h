@@ -12,6 +12,11 @@
 
 #include "sim/config.h"
 
+// The tool namespace gets a route for IPv4 multicast (224.0.0.0/4) on every
+// segment interface, segment order giving the metric, when the network holds
+// ONVIF devices: a WS-Discovery probe from an unbound socket leaves on the
+// first segment, one from a socket bound to a segment's address on that one.
+
 namespace tessaly::sim {
 
 class Netlink;
@@ -66,6 +71,14 @@ class Network {
   // Removes every namespace, veth and bridge this object created.
   void TearDown();
 
+  // Moves device `index` from one address to another on its eth0 and puts
+  // its on-link default route back. The new address is added before the
+  // old one goes, so the device is never without one.
+  bool MoveDeviceAddress(int index, std::uint32_t oldIp, int oldPrefix, std::uint32_t newIp, int newPrefix,
+                         std::string& error);
+  // One more address on the device's eth0.
+  bool AddDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error);
+
   // Runs `fn` with the calling thread inside device `index`'s namespace
   // (sockets created there stay in it), then returns to the original one.
   bool InDevice(int index, const std::function<bool()>& fn);
@@ -89,6 +102,7 @@ class Network {
   std::vector<std::vector<std::uint32_t>> toolIps_;  // per segment
   std::vector<std::array<std::uint8_t, 6>> toolMacs_;  // per segment
   std::vector<int> deviceFds_;                    // per device index
+  std::vector<int> deviceIfIndex_;                // eth0 of each device
   std::vector<std::string> named_;                // namespaces mounted under /run/netns
 };
 

@@ -156,3 +156,37 @@ TEST_F(CallbackTest, OnvifEventsPostOnlyLoginResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pushing the HTTP port makes the edit report a change, whose handler
+// exchanges data in turn; that must not pull the fields not yet pushed.
+TEST_F(SpineTest, PushIsNotUndoneByTheChangeHandlerItTriggers) {
+  CreateWindowInMode(L"1");
+  dialog.m_strDevType = L"550";
+  dialog.m_strHttpPort = L"8080";
+  dialog.m_strRtspPort = L"554";
+  dialog.m_strUserName = L"admin";
+  dialog.UpdateData(false);
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_HTTP_PORT), L"8080");
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_USERNAME), L"admin");
+  // Type 550 ties the RTSP port to the HTTP port.
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_RTSP_PORT), L"8080");
+  EXPECT_EQ(dialog.m_strRtspPort, L"8080");
+}
+
+TEST_F(SpineTest, RtspPortFollowsHttpPortOnlyForTypes500To699) {
+  CreateWindowInMode(L"1");
+  struct Case {
+    const wchar_t* type;
+    bool follows;
+  } cases[] = {{L"300", false}, {L"500", true}, {L"699", true}, {L"700", false}, {L"", false}};
+  for (const Case& c : cases) {
+    dialog.m_strDevType = c.type;
+    dialog.SetDlgItemText(IDC_RTSP_PORT, L"554");
+    dialog.SetDlgItemText(IDC_HTTP_PORT, L"8081");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_RTSP_PORT), c.follows ? L"8081" : L"554") << c.type;
+  }
+}
+
+}  // namespace

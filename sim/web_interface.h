@@ -1,0 +1,44 @@
+// The web interface of every device on its HTTP port: the three authority
+// queries with Basic authorisation, a page at "/", the ONVIF services for
+// ONVIF devices, and the misbehaviours clients are tested against.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "sim/http_server.h"
+#include "sim/onvif_device_service.h"
+
+namespace tessaly::sim {
+
+// A header of this size for the huge-header misbehaviour.
+constexpr std::size_t kHugeHeaderBytes = 1024 * 1024;
+
+// The answer of `device` to `request`, misbehaviours included. Paths of the
+// ONVIF services go to `onvif` (may be empty: then 404).
+using OnvifRoute = std::function<HttpReply(const HttpRequest&)>;
+HttpReply AnswerWeb(const Device& device, const HttpRequest& request, const OnvifRoute& onvif);
+
+// True when `request` carries "Authorization: Basic" with exactly the
+// device's user name and password.
+bool BasicAuthorised(const Device& device, const HttpRequest& request);
+
+class WebService {
+ public:
+  WebService(HttpServer& server, std::vector<Device>& devices, OnvifDeviceService& onvif)
+      : server_(server), devices_(devices), onvif_(onvif) {}
+
+  // (Re)opens device `index`'s listener on its current HTTP port; call
+  // inside the device's namespace. A device whose web is off or refuses
+  // connections gets none.
+  bool Open(int index, std::string& error);
+
+ private:
+  HttpServer& server_;
+  std::vector<Device>& devices_;
+  OnvifDeviceService& onvif_;
+};
+
+}  // namespace tessaly::sim
