@@ -16,7 +16,11 @@ void DDX_Text(CDataExchange* dx, UINT id, std::wstring& value) {
   if (control == nullptr) return;
   if (dx->m_bSaveAndValidate) {
     value = WindowText(control);
-  } else {
+  } else if (WindowText(control) != value) {
+    // Only a real change is written. Setting an edit's text moves its caret
+    // to the start and makes it report a change; a change handler that
+    // pushes the fields back (the HTTP port's) would otherwise send every
+    // typed character to the front of the field.
     ::SetWindowTextW(control, value.c_str());
   }
 }
