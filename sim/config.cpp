@@ -145,21 +145,27 @@ bool ApplyNameSetKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
   Device& d = e.device;
   std::string unknown;
   bool ok = false;
+  const char* noun = "";
   if (key == "misbehave") {
     ok = GetNameSet(v, ParseMisbehaviour, d.misbehaviours, unknown);
+    noun = "misbehaviour";
   } else if (key == "modify") {
     ok = GetNameSet(v, ParseModifyKind, d.modifyKinds, unknown);
     e.hasModify = true;
+    noun = "modify kind";
   } else if (key == "web_misbehave") {
     ok = GetNameSet(v, ParseWebMisbehaviour, d.web.misbehaviours, unknown);
+    noun = "web misbehaviour";
   } else if (key == "web_queries") {
     ok = GetNameSet(v, ParseWebQuery, d.web.queries, unknown);
+    noun = "web query";
   } else if (key == "onvif_quirks") {
     ok = GetNameSet(v, ParseOnvifQuirk, d.onvif.quirks, unknown);
+    noun = "ONVIF quirk";
   }
   if (ok) return true;
   return Fail(error, e.where + "." + key,
-              unknown.empty() ? "expected a list of names" : "unknown name \"" + unknown + "\"");
+              unknown.empty() ? "expected a list of names" : "unknown " + std::string(noun) + " \"" + unknown + "\"");
 }
 
 // Keys of the modify answer, the web interface and ONVIF.

@@ -106,6 +106,63 @@ TEST(SimConfig, DeviceEntryWithEveryKey) {
   EXPECT_FALSE(d.Has(Misbehaviour::Oversize));
 }
 
+TEST(SimConfig, ServiceKeys) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(Load(R"({"devices": [{"ip": "192.168.1.2", "user": "root", "password": "pw", "model": "X-1",
+        "modify": ["new", "ex"], "modify_status": 7, "modify_delay": 250, "modify_reply_from": "192.168.1.200",
+        "modify_silent": true, "web_misbehave": "late+never-close", "web_delay": 900,
+        "web_queries": ["longsesn"], "onvif": true, "onvif_user": "operator", "onvif_password": "op",
+        "onvif_quirks": ["nvt-only", "http-digest"], "onvif_delay": 50, "onvif_drop": 2}]})",
+                   c, error))
+      << error;
+  const Device& d = c.devices[0];
+  EXPECT_EQ(d.userName, "root");
+  EXPECT_EQ(d.password, "pw");
+  EXPECT_EQ(d.onvif.model, "X-1");
+  EXPECT_EQ(ModifyKindNames(d.modifyKinds), "new,ex");
+  EXPECT_EQ(d.modifyReply.status, 7);
+  EXPECT_EQ(d.modifyReply.delayMs, 250u);
+  EXPECT_EQ(DottedText(d.modifyReply.fromIp), "192.168.1.200");
+  EXPECT_TRUE(d.modifyReply.silent);
+  EXPECT_EQ(WebMisbehaviourNames(d.web.misbehaviours), "late,never-close");
+  EXPECT_EQ(d.web.delayMs, 900u);
+  EXPECT_TRUE(d.Knows(WebQuery::LongSesn));
+  EXPECT_FALSE(d.Knows(WebQuery::Authority));
+  EXPECT_TRUE(d.onvif.enabled);
+  EXPECT_EQ(d.onvif.userName, "operator");
+  EXPECT_EQ(d.onvif.password, "op");
+  EXPECT_EQ(OnvifQuirkNames(d.onvif.quirks), "nvt-only,http-digest");
+  EXPECT_EQ(d.onvif.probeDelayMaxMs, 50u);
+  EXPECT_EQ(d.onvif.dropProbes, 2u);
+}
+
+TEST(SimConfig, ServiceDefaultsFollowFamilyAndTypeCode) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(Load(R"({"devices": [{"ip": "192.168.1.2", "type_code": 499},
+        {"ip": "192.168.1.3", "type_code": 500}, {"ip": "192.168.1.4", "type_code": 899, "family": "new-ex"},
+        {"ip": "192.168.1.5", "type_code": 900}, {"ip": "192.168.1.6", "family": "old", "type_code": 700},
+        {"ip": "192.168.1.7", "modify": "none", "password": "pw", "onvif": true, "web": false,
+         "web_misbehave": ["late"]}]})",
+                   c, error))
+      << error;
+  const char* kinds[] = {"new", "ex", "ex", "", "old", ""};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(ModifyKindNames(c.devices[i].modifyKinds), kinds[i]) << i;
+  const Device& first = c.devices[0];
+  EXPECT_EQ(first.userName, "admin");
+  EXPECT_EQ(first.password, "admin");
+  EXPECT_TRUE(first.web.enabled);
+  EXPECT_FALSE(first.onvif.enabled);
+  EXPECT_EQ(first.onvif.model, "IPCAMERA");
+  EXPECT_EQ(first.onvif.probeDelayMaxMs, 500u);
+  const Device& last = c.devices[5];
+  EXPECT_EQ(last.onvif.userName, "admin");
+  EXPECT_EQ(last.onvif.password, "pw");    // the device account unless told
+  EXPECT_TRUE(last.web.enabled);           // ONVIF needs the web port
+  EXPECT_EQ(last.web.delayMs, 3000u);      // "late" without web_delay
+}
+
 TEST(SimConfig, DefaultsAndDefaultSegment) {
   NetworkConfig c;
   std::string error;
@@ -196,6 +253,15 @@ TEST(SimConfig, RefusesWhatCannotBeBuilt) {
       {R"({"segments": [{"name": "s", "tool": "10.0.0.1/33"}]})", "segments[0].tool"},
       {R"({"segments": [{"name": "s", "tool": "10.0.0.1"}, {"name": "s", "tool": "10.1.0.1"}]})", "named twice"},
       {R"({"devices": [{"count": 10001, "ip": "10.0.0.1"}]})", "devices[0].count"},
+      {R"({"devices": [{"ip": "10.0.0.1", "modify": ["new", "onvif"]}]})", "unknown modify kind \"onvif\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "web_misbehave": "slow"}]})", "unknown web misbehaviour \"slow\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "onvif_quirks": ["x"]}]})", "unknown ONVIF quirk \"x\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "web_queries": ["serial"]}]})", "unknown web query \"serial\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "password": "0123456789012345678901234567890123"}]})",
+       "devices[0].password"},
+      {R"({"devices": [{"ip": "10.0.0.1", "modify_status": 256}]})", "devices[0].modify_status"},
+      {R"({"devices": [{"ip": "10.0.0.1", "modify_reply_from": "10.0.0.1"}]})", "modify_reply_from"},
+      {R"({"devices": [{"ip": "10.0.0.1", "modify_delay": [1, 2]}]})", "devices[0].modify_delay"},
       {R"([1])", "expected an object"},
   };
   for (const Case& c : cases) {
