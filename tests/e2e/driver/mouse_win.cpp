@@ -6,6 +6,18 @@ namespace tessaly::e2e {
 namespace {
 
 constexpr DWORD kSettleMs = 30;
+constexpr DWORD kDoubleClickMarginMs = 50;
+
+DWORD g_lastClickTick = 0;
+
+// A click soon after the previous one would make a double click of the pair
+// (a header then reports HDN_ITEMDBLCLICK instead of a click): wait until
+// the double-click time has passed, as separate clicks of a user do.
+void WaitOutDoubleClickTime() {
+  const DWORD spacing = ::GetDoubleClickTime() + kDoubleClickMarginMs;
+  const DWORD elapsed = ::GetTickCount() - g_lastClickTick;
+  if (g_lastClickTick != 0 && elapsed < spacing) ::Sleep(spacing - elapsed);
+}
 
 void Button(DWORD flags) {
   INPUT input{};
@@ -22,16 +34,20 @@ void Press() {
 }  // namespace
 
 void ClickAt(POINT screen) {
+  WaitOutDoubleClickTime();
   ::SetCursorPos(screen.x, screen.y);
   ::Sleep(kSettleMs);
   Press();
+  g_lastClickTick = ::GetTickCount();
 }
 
 void DoubleClickAt(POINT screen) {
+  WaitOutDoubleClickTime();
   ::SetCursorPos(screen.x, screen.y);
   ::Sleep(kSettleMs);
   Press();
   Press();
+  g_lastClickTick = ::GetTickCount();
 }
 
 }  // namespace tessaly::e2e

@@ -8,6 +8,7 @@
 
 namespace tessaly::e2e {
 
+// A click never follows the previous one within the double-click time.
 void ClickAt(POINT screen);
 // Two clicks within the double-click time at the same point.
 void DoubleClickAt(POINT screen);
