@@ -66,7 +66,9 @@ TEST(HttpAnswerReader, Framing) {
       }
       if (c.endAfter) reader.End();
       EXPECT_EQ(reader.Complete(), c.complete);
-      if (c.complete) EXPECT_EQ(reader.body(), c.body);
+      if (c.complete) {
+        EXPECT_EQ(reader.body(), c.body);
+      }
     }
   }
 }

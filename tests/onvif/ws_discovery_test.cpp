@@ -130,7 +130,9 @@ TEST(DiscoveryAnswer, VariantsDevicesSend) {
     std::vector<DiscoveredService> services;
     ASSERT_TRUE(ParseDiscoveryAnswer(c.text, services));
     ASSERT_EQ(services.size(), c.services);
-    if (c.endpoint != nullptr) EXPECT_EQ(services[0].endpoint, c.endpoint);
+    if (c.endpoint != nullptr) {
+      EXPECT_EQ(services[0].endpoint, c.endpoint);
+    }
   }
 }
 
