@@ -73,9 +73,10 @@ ModifyMessage AwaitModifyReply(SOCKET sock, const std::vector<std::uint8_t>& req
     int fromLength = sizeof from;
     int received = ::recvfrom(sock, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const int error = received == SOCKET_ERROR ? ::WSAGetLastError() : 0;
     TraceNumber(L"recvfrom:%d", received);
     // A longer datagram arrives cut to the buffer; it is judged like any other.
-    if (received == SOCKET_ERROR && ::WSAGetLastError() == WSAEMSGSIZE) received = static_cast<int>(buffer.size());
+    if (error == WSAEMSGSIZE) received = static_cast<int>(buffer.size());
     if (received == SOCKET_ERROR) return ModifyMessage::kRecvError;
     switch (tessaly::JudgeModifyReplyEx(request, ::ntohl(from.sin_addr.s_addr), buffer.data(),
                                         static_cast<std::size_t>(received))) {

@@ -1,0 +1,133 @@
+// A New- or Old-mode main window built modeless for the modify tests: message
+// boxes go to a recorder that answers them, the device-library calls go to
+// fakes that keep the records, and modify datagrams go to loopback.
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/orvik_dlg_win.h"
+#include "app/search_mode_win.h"
+#include "discovery/device_rows.h"
+#include "framework/message_box.h"
+#include "res/resource.h"
+
+namespace modify_test {
+
+constexpr DWORD Ip(int a, int b, int c, int d) {
+  return (static_cast<DWORD>(a) << 24) | (static_cast<DWORD>(b) << 16) | (static_cast<DWORD>(c) << 8) |
+         static_cast<DWORD>(d);
+}
+
+// Which New-mode path OnModifyIp took; with `countOnly` the path itself does
+// not run.
+class ModifyDlg : public COrvikDlg {
+ public:
+  bool countOnly = false;
+  int udpPaths = 0, udpExPaths = 0, onvifPaths = 0;
+  void ModifyOverUdp() override {
+    ++udpPaths;
+    if (!countOnly) COrvikDlg::ModifyOverUdp();
+  }
+  void ModifyOverUdpEx() override {
+    ++udpExPaths;
+    if (!countOnly) COrvikDlg::ModifyOverUdpEx();
+  }
+  void ModifyOverOnvif() override {
+    ++onvifPaths;
+    if (!countOnly) COrvikDlg::ModifyOverOnvif();
+  }
+  // Enter would start a search.
+  void OnOK() override {}
+};
+
+struct Box {
+  std::wstring text;
+  UINT type;
+};
+
+// Records message boxes. A plain box is answered with OK; the OK/Cancel
+// question takes the next queued answer, Cancel when none is queued, so that
+// a test never sends by accident. `onBox` runs while a box would be up.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    SetMessageBoxHook([this](const std::wstring& text, UINT type) {
+      boxes.push_back({text, type});
+      if (onBox) onBox();
+      if ((type & MB_OKCANCEL) == 0) return IDOK;
+      if (questionAnswers.empty()) return IDCANCEL;
+      const int answer = questionAnswers.front();
+      questionAnswers.pop_front();
+      return answer;
+    });
+  }
+  ~BoxRecorder() { SetMessageBoxHook(nullptr); }
+  std::vector<std::wstring> Texts() const {
+    std::vector<std::wstring> texts;
+    for (const Box& box : boxes) texts.push_back(box.text);
+    return texts;
+  }
+  std::vector<Box> boxes;
+  std::deque<int> questionAnswers;
+  std::function<void()> onBox;
+};
+
+// What the fake device libraries were given, and the handles they return.
+struct LibraryLog {
+  std::vector<std::string> calls;  // "sdkLogin", "sdkLogout 9", ... in order
+  std::vector<DeviceLoginRecord> sdkLogins;
+  std::vector<DeviceLoginRecord> onvifLogins;
+  std::vector<OnvifDeviceInfo> netParams;
+  DevLibHandle sdkHandle = 0;
+  DevLibHandle onvifHandle = 0;
+};
+LibraryLog& Libraries();
+DeviceLibraryCalls FakeLibraryCalls();
+
+// One device as a row of the New-mode list and as the detail fields a click
+// on it leaves behind.
+struct Device {
+  std::wstring model = L"IPCAMERA";
+  DWORD address = Ip(127, 0, 0, 1);
+  std::wstring httpPort = L"80";
+  std::wstring rtspPort = L"554";
+  std::wstring mobilePort = L"8000";
+  std::wstring mac = L"00:12:34:AB:CD:EF";
+  std::wstring type = L"300";
+};
+
+class ModifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Creates the window with "0" (Old) or "1" (New) stored as search mode.
+  void CreateWindowInMode(const wchar_t* storedType);
+  // Adds the device as a row, selects it and fills the fields as a row click
+  // does, with new address, mask and gateway in one segment and the account
+  // "admin" / `password`.
+  void SelectDevice(const Device& device, const std::wstring& password = L"secret");
+  // Pushes the members into the controls, as the user's typing would leave them.
+  void PushFields() { dialog.UpdateData(false); }
+  void PressModifyIp() { dialog.OnModifyIp(); }
+  DWORD IpField() const { return dialog.m_ipAddress.GetAddress(); }
+
+  ModifyDlg dialog;
+  BoxRecorder boxes;
+};
+
+// Runs the messages already posted to this thread.
+void PumpPending();
+
+// What a library does with a login record: calls its callback with its user
+// data (here on this thread), then the window handles the posted message.
+void DeliverEvent(const DeviceLoginRecord& record, DeviceEvent event);
+
+}  // namespace modify_test

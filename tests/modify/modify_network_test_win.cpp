@@ -1,0 +1,396 @@
+// The modify paths that reach the network, against loopback peers started by
+// the test: the ModifyRequestEx exchange with a responder that answers from
+// the device's address or from another one, the broadcast requests as the
+// interface sockets send them, and the web check against a loopback web
+// interface. Every datagram goes to 127.0.0.1.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "modify_fixture.h"
+#include "netconfig/des.h"
+#include "tests/http_client/loopback_server_win.h"
+
+namespace modify_test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using loopback::Datagram;
+using loopback::UdpResponder;
+
+constexpr std::uint32_t kDevice = Ip(127, 0, 0, 1);
+
+std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
+  std::string field(bytes.begin() + offset, bytes.begin() + offset + size);
+  return field.substr(0, field.find('\0'));
+}
+
+std::uint32_t Le32At(const Bytes& bytes, std::size_t offset) {
+  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+bool AllZero(const Bytes& bytes, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+// Waits until the responder has `count` datagrams (or two seconds pass).
+std::vector<Datagram> AwaitDatagrams(UdpResponder& responder, std::size_t count) {
+  for (int i = 0; i < 40 && responder.Received().size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return responder.Received();
+}
+
+constexpr wchar_t kPython[] = L"Z:\\usr\\bin\\python3";
+
+// Sends `bytes` to 127.0.0.1:`port` from 127.0.0.2, through a native process:
+// under Wine a socket bound to another loopback address still sends from
+// 127.0.0.1, so only a process outside Wine can play another host. Wine
+// gives no usable handle of a native process, so it leaves a marker file
+// once it has sent.
+bool SendAsAnotherHost(std::uint16_t port, const Bytes& bytes) {
+  static int sends = 0;
+  const std::wstring marker = L"/tmp/tessaly-modify-other-host-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++sends);
+  std::wstring markerPath = L"Z:" + marker;
+  std::replace(markerPath.begin(), markerPath.end(), L'/', L'\\');
+  static const char kHex[] = "0123456789abcdef";
+  std::wstring hex;
+  for (std::uint8_t b : bytes) {
+    hex += static_cast<wchar_t>(kHex[b >> 4]);
+    hex += static_cast<wchar_t>(kHex[b & 15]);
+  }
+  std::wstring command = std::wstring(kPython) +
+                         L" -c \"import socket,sys;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                         L"s.bind(('127.0.0.2',0));s.sendto(bytes.fromhex(sys.argv[2]),('127.0.0.1',int(sys.argv[1])));"
+                         L"open(sys.argv[3],'w').close()\" " +
+                         std::to_wstring(port) + L" " + (hex.empty() ? L"\"\"" : hex) + L" " + marker;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (::GetFileAttributesW(markerPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      ::DeleteFileW(markerPath.c_str());
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool PythonAvailable() { return ::GetFileAttributesW(kPython) != INVALID_FILE_ATTRIBUTES; }
+
+// One answer of the scripted peers: after `delayMs`, `bytes` from the device
+// (127.0.0.1) or from another host.
+struct Answer {
+  bool fromDevice;
+  Bytes bytes;
+  int delayMs;
+};
+
+void Send(UdpResponder& responder, const Datagram& request, const Answer& answer) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+  if (answer.fromDevice) {
+    responder.Reply(request, answer.bytes, kDevice);
+  } else {
+    EXPECT_TRUE(SendAsAnotherHost(request.senderPort, answer.bytes));
+  }
+}
+
+Bytes ReplyWithStatus(std::uint8_t status, std::size_t size = 16) {
+  Bytes reply(size, 0);
+  reply[13] = status;
+  return reply;
+}
+
+class ModifyNetworkTest : public ModifyTest {
+ protected:
+  // Aims the modify datagrams at the responder.
+  void AimAt(const UdpResponder& responder) { dialog.m_modifyTransport.port = responder.port(); }
+  // A device of type 750 at 127.0.0.1, to be given 127.0.0.30. (From 500
+  // to 699 the RTSP field would follow the HTTP field.)
+  void SelectExDevice(const std::wstring& password = L"secret") {
+    Device device;
+    device.type = L"750";
+    device.address = kDevice;
+    SelectDevice(device, password);
+    dialog.m_dwIp = Ip(127, 0, 0, 30);
+    PushFields();
+  }
+  // Broadcast requests leave from the interface sockets, which the host
+  // name's addresses decide; with none of them local there is nothing to see.
+  bool InterfaceSocketsExist() const { return !dialog.m_sockList.empty(); }
+};
+
+TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
+  const struct {
+    const char* name;
+    std::vector<Answer> answers;
+    std::vector<std::wstring> boxes;
+    bool passwordEmptied;
+  } cases[] = {
+      {"accepted", {{true, ReplyWithStatus(0), 0}}, {L"Modify Success"}, false},
+      {"wrong password", {{true, ReplyWithStatus(16), 0}}, {L"Password error!"}, true},
+      {"other status", {{true, ReplyWithStatus(7), 0}}, {}, false},
+      {"too short for a status", {{true, Bytes(13, 0), 0}}, {}, false},
+      {"longer than the buffer", {{true, ReplyWithStatus(0, 2000), 0}}, {L"Modify Success"}, false},
+      {"empty, then the answer", {{true, Bytes(), 0}, {true, ReplyWithStatus(0), 0}}, {L"Modify Success"}, false},
+      {"no answer", {}, {L"Recv Timeout!"}, false},
+      {"only another host answers", {{false, ReplyWithStatus(0), 0}}, {L"Recv Timeout!"}, false},
+      {"another host, then the device",
+       {{false, ReplyWithStatus(16), 0}, {true, ReplyWithStatus(0), 0}},
+       {L"Modify Success"},
+       false},
+  };
+  if (!PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3 to play another host";
+  CreateWindowInMode(L"1");
+  for (const auto& c : cases) {
+    UdpResponder responder([&c](UdpResponder& self, const Datagram& request) {
+      for (const Answer& answer : c.answers) Send(self, request, answer);
+    });
+    AimAt(responder);
+    // Long enough for the native sender to start.
+    dialog.m_modifyTransport.replyWaitMs = 3000;
+    boxes.boxes.clear();
+    SelectExDevice();
+    PressModifyIp();
+    EXPECT_EQ(boxes.Texts(), c.boxes) << c.name;
+    const std::wstring password = c.passwordEmptied ? L"" : L"secret";
+    EXPECT_EQ(dialog.m_strPassword, password) << c.name;
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PASSWORD), password) << c.name;
+    EXPECT_EQ(responder.Received().size(), 1u) << c.name;
+  }
+}
+
+TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
+  CreateWindowInMode(L"1");
+  // An empty datagram after 1 s and the answer after 2 s: only a wait of
+  // 1.5 s that starts afresh with each datagram sees the answer.
+  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
+    Send(self, request, {true, Bytes(), 1000});
+    Send(self, request, {true, ReplyWithStatus(0), 1000});
+  });
+  AimAt(responder);
+  dialog.m_modifyTransport.replyWaitMs = 1500;
+  SelectExDevice();
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+}
+
+TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword) {
+  CreateWindowInMode(L"1");
+  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
+    self.Reply(request, ReplyWithStatus(0), kDevice);
+  });
+  AimAt(responder);
+  SelectExDevice(L"pw1234");
+  PressModifyIp();
+  const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
+  ASSERT_EQ(received.size(), 1u);
+  const Bytes& request = received[0].bytes;
+  ASSERT_EQ(request.size(), 424u);
+  EXPECT_EQ(TextAt(request, 0, 12), "searching..");
+  EXPECT_EQ(request[12], 12);
+  EXPECT_EQ(TextAt(request, 50, 16), "127.0.0.1");
+  EXPECT_EQ(TextAt(request, 66, 18), "00:12:34:AB:CD:EF");
+  EXPECT_EQ(TextAt(request, 92, 16), "127.0.0.30");
+  EXPECT_EQ(TextAt(request, 108, 16), "255.255.255.0");
+  EXPECT_EQ(TextAt(request, 124, 16), "127.0.0.1");
+  EXPECT_EQ(TextAt(request, 140, 16), "8.8.8.8");
+  EXPECT_EQ(Le32At(request, 308), 80u);
+  EXPECT_EQ(Le32At(request, 312), 554u);
+  EXPECT_EQ(Le32At(request, 324), 8000u);
+  EXPECT_EQ(TextAt(request, 360, 32), "admin");
+  std::uint8_t plain[32] = {'p', 'w', '1', '2', '3', '4'};
+  std::uint8_t enciphered[32] = {};
+  tessaly::DesEncrypt32(plain, enciphered);
+  EXPECT_EQ(Bytes(request.begin() + 392, request.end()), Bytes(enciphered, enciphered + 32));
+  EXPECT_TRUE(dialog.m_sockListEx.size() <= 1u) << "the extended list is refreshed, not used";
+}
+
+TEST_F(ModifyNetworkTest, ConfirmedSegmentQuestionLetsTheExchangeGoOn) {
+  CreateWindowInMode(L"1");
+  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
+    self.Reply(request, ReplyWithStatus(0), kDevice);
+  });
+  AimAt(responder);
+  SelectExDevice();
+  dialog.m_dwGateway = Ip(10, 0, 0, 1);
+  PushFields();
+  boxes.questionAnswers = {IDOK};
+  PressModifyIp();
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.Texts().back(), L"Modify Success");
+}
+
+TEST_F(ModifyNetworkTest, OldModeBroadcastCarriesTheFieldsAndTheFilledInGateway) {
+  CreateWindowInMode(L"0");
+  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  AimAt(responder);
+  dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
+  dialog.m_dwIp = Ip(10, 1, 2, 3);
+  dialog.m_dwNetmask = Ip(255, 255, 255, 0);
+  dialog.m_dwGateway = 0;
+  PushFields();
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  DWORD gatewayField = 0;
+  ::SendMessageW(dialog.GetDlgItem(IDC_GATEWAY), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&gatewayField));
+  EXPECT_EQ(gatewayField, Ip(10, 1, 2, 1));
+  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
+  const std::vector<Datagram> received = AwaitDatagrams(responder, dialog.m_sockList.size());
+  ASSERT_EQ(received.size(), dialog.m_sockList.size());
+  const Bytes& request = received[0].bytes;
+  ASSERT_EQ(request.size(), 263u);
+  EXPECT_EQ(TextAt(request, 0, 12), "search.....");
+  EXPECT_EQ(request[12], 3);
+  EXPECT_EQ(TextAt(request, 13, 48), "10.1.2.9");
+  EXPECT_EQ(TextAt(request, 61, 48), "10.1.2.3");
+  EXPECT_EQ(TextAt(request, 109, 48), "255.255.255.0");
+  EXPECT_EQ(TextAt(request, 157, 48), "10.1.2.1");
+  EXPECT_EQ(request[253], 0);
+}
+
+// A loopback web interface answering the three authority queries in turn.
+class WebCheckTest : public ModifyNetworkTest {
+ protected:
+  // A device of type 300 at 127.0.0.1 whose web interface is `webPort`.
+  void SelectUdpDevice(std::uint16_t webPort, const std::wstring& password = L"secret") {
+    Device device;
+    device.address = kDevice;
+    device.httpPort = std::to_wstring(webPort);
+    SelectDevice(device, password);
+    dialog.m_dwIp = Ip(127, 0, 0, 30);
+    PushFields();
+  }
+  static loopback::TcpServer::Session AnswerInTurn(std::vector<std::string> statusLines) {
+    auto answered = std::make_shared<std::size_t>(0);
+    return [statusLines, answered](SOCKET client, const std::string&) {
+      const std::string& status = statusLines[std::min(*answered, statusLines.size() - 1)];
+      ++*answered;
+      loopback::SendAll(client, status + "\r\nContent-Length: 0\r\n\r\n");
+    };
+  }
+  static std::string PathOf(const std::string& requestHead) {
+    const std::size_t start = requestHead.find(' ') + 1;
+    return requestHead.substr(start, requestHead.find(' ', start) - start);
+  }
+};
+
+TEST_F(WebCheckTest, AcceptedAccountSendsTheModifyRequest) {
+  CreateWindowInMode(L"1");
+  loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 200 OK"}));
+  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  AimAt(responder);
+  SelectUdpDevice(web.port());
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  EXPECT_EQ(dialog.m_nAuthResult, 1);
+  EXPECT_TRUE(Libraries().calls.empty());
+  const std::vector<std::string> queries = web.Requests();
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(PathOf(queries[0]), "/vb.htm?paratest=authority");
+  EXPECT_NE(queries[0].find("\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
+  EXPECT_NE(queries[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+  EXPECT_EQ(dialog.m_strBasicAuth, "YWRtaW46c2VjcmV0");
+  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
+  const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
+  ASSERT_FALSE(received.empty());
+  const Bytes& request = received[0].bytes;
+  ASSERT_EQ(request.size(), 180u);
+  EXPECT_EQ(request[12], 3);
+  EXPECT_EQ(TextAt(request, 13, 16), "127.0.0.1");
+  EXPECT_EQ(TextAt(request, 29, 16), "127.0.0.30");
+  EXPECT_EQ(Bytes(request.begin() + 93, request.begin() + 99), (Bytes{0x00, 0x12, 0x34, 0xAB, 0xCD, 0xEF}));
+  EXPECT_EQ(Le32At(request, 100), web.port());
+  EXPECT_EQ(request[112], 0);
+}
+
+TEST_F(WebCheckTest, ThirdQueryMayAcceptTheAccount) {
+  CreateWindowInMode(L"1");
+  loopback::TcpServer web(
+      AnswerInTurn({"HTTP/1.1 401 Unauthorized", "HTTP/1.1 401 Unauthorized", "HTTP/1.1 200 OK"}));
+  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  AimAt(responder);
+  SelectUdpDevice(web.port());
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  const std::vector<std::string> queries = web.Requests();
+  ASSERT_EQ(queries.size(), 3u);
+  EXPECT_EQ(PathOf(queries[1]), "/vb.htm?getserialnum=");
+  EXPECT_EQ(PathOf(queries[2]), "/vb.htm?getlongsesn=");
+}
+
+TEST_F(WebCheckTest, RefusedAccountGetsASecondChanceThroughTheDeviceSdk) {
+  CreateWindowInMode(L"1");
+  loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 401 Unauthorized"}));
+  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  AimAt(responder);
+  Libraries().sdkHandle = 9;
+  SelectUdpDevice(web.port());
+  dialog.m_dwGateway = 0;  // the continuation fills it in
+  PushFields();
+  PressModifyIp();
+  EXPECT_EQ(web.Requests().size(), 3u);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});
+  EXPECT_EQ(dialog.m_nAuthResult, 0);
+  ASSERT_EQ(Libraries().sdkLogins.size(), 1u);
+  EXPECT_STREQ(Libraries().sdkLogins[0].szPassword, "secret");
+  EXPECT_TRUE(dialog.m_sockList.empty()) << "nothing is broadcast before the login is accepted";
+
+  DeliverEvent(Libraries().sdkLogins[0], DeviceEvent::LoginAccepted);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"Password error!", L"Modify Success"}));
+  EXPECT_EQ(dialog.m_dwGateway, Ip(127, 0, 0, 1));
+  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
+  const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0].bytes.size(), 180u);
+  EXPECT_EQ(TextAt(received[0].bytes, 61, 16), "127.0.0.1");
+}
+
+TEST_F(WebCheckTest, UnreachableWebInterfaceIsARefusal) {
+  CreateWindowInMode(L"1");
+  std::uint16_t closedPort = 0;
+  {
+    loopback::TcpServer gone(AnswerInTurn({"HTTP/1.1 200 OK"}));
+    closedPort = gone.port();
+  }
+  SelectUdpDevice(closedPort);
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});
+  EXPECT_EQ(Libraries().sdkLogins.size(), 1u);
+}
+
+TEST_F(WebCheckTest, DhcpOnLeavesTheStaticFieldsEmpty) {
+  CreateWindowInMode(L"1");
+  loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 200 OK"}));
+  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  AimAt(responder);
+  SelectUdpDevice(web.port());
+  dialog.m_bDhcp = 1;
+  PushFields();
+  dialog.EnableDlgItem(IDC_IP, false);
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
+  const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
+  ASSERT_FALSE(received.empty());
+  const Bytes& request = received[0].bytes;
+  EXPECT_EQ(TextAt(request, 13, 16), "127.0.0.1");
+  EXPECT_TRUE(AllZero(request, 29, 93));
+  EXPECT_EQ(request[93], 0x00);
+  EXPECT_EQ(request[94], 0x12);
+  EXPECT_EQ(request[112], 1);
+}
+
+}  // namespace
+}  // namespace modify_test
