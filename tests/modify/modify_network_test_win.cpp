@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 
@@ -30,6 +31,16 @@ std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
 std::uint32_t Le32At(const Bytes& bytes, std::size_t offset) {
   return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+struct TextField {
+  std::size_t offset;
+  std::size_t size;
+  const char* text;
+};
+
+void ExpectTextFields(const Bytes& bytes, std::initializer_list<TextField> fields) {
+  for (const TextField& f : fields) EXPECT_EQ(TextAt(bytes, f.offset, f.size), f.text) << "at offset " << f.offset;
 }
 
 bool AllZero(const Bytes& bytes, std::size_t from, std::size_t to) {
@@ -198,18 +209,18 @@ TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword
   ASSERT_EQ(received.size(), 1u);
   const Bytes& request = received[0].bytes;
   ASSERT_EQ(request.size(), 424u);
-  EXPECT_EQ(TextAt(request, 0, 12), "searching..");
   EXPECT_EQ(request[12], 12);
-  EXPECT_EQ(TextAt(request, 50, 16), "127.0.0.1");
-  EXPECT_EQ(TextAt(request, 66, 18), "00:12:34:AB:CD:EF");
-  EXPECT_EQ(TextAt(request, 92, 16), "127.0.0.30");
-  EXPECT_EQ(TextAt(request, 108, 16), "255.255.255.0");
-  EXPECT_EQ(TextAt(request, 124, 16), "127.0.0.1");
-  EXPECT_EQ(TextAt(request, 140, 16), "8.8.8.8");
+  ExpectTextFields(request, {{0, 12, "searching.."},
+                             {50, 16, "127.0.0.1"},
+                             {66, 18, "00:12:34:AB:CD:EF"},
+                             {92, 16, "127.0.0.30"},
+                             {108, 16, "255.255.255.0"},
+                             {124, 16, "127.0.0.1"},
+                             {140, 16, "8.8.8.8"},
+                             {360, 32, "admin"}});
   EXPECT_EQ(Le32At(request, 308), 80u);
   EXPECT_EQ(Le32At(request, 312), 554u);
   EXPECT_EQ(Le32At(request, 324), 8000u);
-  EXPECT_EQ(TextAt(request, 360, 32), "admin");
   std::uint8_t plain[32] = {'p', 'w', '1', '2', '3', '4'};
   std::uint8_t enciphered[32] = {};
   tessaly::DesEncrypt32(plain, enciphered);
@@ -251,12 +262,12 @@ TEST_F(ModifyNetworkTest, OldModeBroadcastCarriesTheFieldsAndTheFilledInGateway)
   ASSERT_EQ(received.size(), dialog.m_sockList.size());
   const Bytes& request = received[0].bytes;
   ASSERT_EQ(request.size(), 263u);
-  EXPECT_EQ(TextAt(request, 0, 12), "search.....");
   EXPECT_EQ(request[12], 3);
-  EXPECT_EQ(TextAt(request, 13, 48), "10.1.2.9");
-  EXPECT_EQ(TextAt(request, 61, 48), "10.1.2.3");
-  EXPECT_EQ(TextAt(request, 109, 48), "255.255.255.0");
-  EXPECT_EQ(TextAt(request, 157, 48), "10.1.2.1");
+  ExpectTextFields(request, {{0, 12, "search....."},
+                             {13, 48, "10.1.2.9"},
+                             {61, 48, "10.1.2.3"},
+                             {109, 48, "255.255.255.0"},
+                             {157, 48, "10.1.2.1"}});
   EXPECT_EQ(request[253], 0);
 }
 
