@@ -17,14 +17,46 @@ std::mutex g_lock;
 bool g_winsock = false;
 WaitTimes g_times;
 DevLibHandle g_lastHandle = 0;
-std::map<DevLibHandle, std::shared_ptr<OnvifSearch>> g_searches;
-std::map<DevLibHandle, std::shared_ptr<OnvifSession>> g_sessions;
 
-DevLibHandle NextHandle() {
-  // Wraps to 1 after 2^31 - 1 handles, far beyond any process's life.
-  g_lastHandle = g_lastHandle == 0x7FFFFFFF ? 1 : g_lastHandle + 1;
-  return g_lastHandle;
-}
+// A table of handles to shared objects, guarded by g_lock.
+template <typename T>
+class HandleTable {
+ public:
+  DevLibHandle Add(std::shared_ptr<T> object) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    // Wraps to 1 after 2^31 - 1 handles, far beyond any process's life.
+    g_lastHandle = g_lastHandle == 0x7FFFFFFF ? 1 : g_lastHandle + 1;
+    table_[g_lastHandle] = std::move(object);
+    return g_lastHandle;
+  }
+  std::shared_ptr<T> Find(DevLibHandle handle) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = table_.find(handle);
+    return found == table_.end() ? nullptr : found->second;
+  }
+  // Removes and returns the object; the caller drops it after the lock.
+  std::shared_ptr<T> Take(DevLibHandle handle) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = table_.find(handle);
+    if (found == table_.end()) return nullptr;
+    std::shared_ptr<T> object = std::move(found->second);
+    table_.erase(found);
+    return object;
+  }
+  std::vector<std::shared_ptr<T>> All(bool take) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    std::vector<std::shared_ptr<T>> all;
+    for (const auto& entry : table_) all.push_back(entry.second);
+    if (take) table_.clear();
+    return all;
+  }
+
+ private:
+  std::map<DevLibHandle, std::shared_ptr<T>> table_;
+};
+
+HandleTable<OnvifSearch> g_searches;
+HandleTable<OnvifSession> g_sessions;
 
 }  // namespace
 
@@ -47,65 +79,20 @@ WaitTimes CurrentWaitTimes() {
   return g_times;
 }
 
-DevLibHandle AddSearch(std::shared_ptr<OnvifSearch> search) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const DevLibHandle handle = NextHandle();
-  g_searches[handle] = std::move(search);
-  return handle;
-}
+DevLibHandle AddSearch(std::shared_ptr<OnvifSearch> search) { return g_searches.Add(std::move(search)); }
+std::shared_ptr<OnvifSearch> FindSearch(DevLibHandle handle) { return g_searches.Find(handle); }
+void RemoveSearch(DevLibHandle handle) { g_searches.Take(handle); }
 
-std::shared_ptr<OnvifSearch> FindSearch(DevLibHandle handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto found = g_searches.find(handle);
-  return found == g_searches.end() ? nullptr : found->second;
-}
-
-void RemoveSearch(DevLibHandle handle) {
-  // The search, if this was its last owner, goes only after the lock.
-  std::shared_ptr<OnvifSearch> search;
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto found = g_searches.find(handle);
-  if (found == g_searches.end()) return;
-  search.swap(found->second);
-  g_searches.erase(found);
-}
-
-DevLibHandle AddSession(std::shared_ptr<OnvifSession> session) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const DevLibHandle handle = NextHandle();
-  g_sessions[handle] = std::move(session);
-  return handle;
-}
-
-std::shared_ptr<OnvifSession> FindSession(DevLibHandle handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto found = g_sessions.find(handle);
-  return found == g_sessions.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<OnvifSession> TakeSession(DevLibHandle handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto found = g_sessions.find(handle);
-  if (found == g_sessions.end()) return nullptr;
-  std::shared_ptr<OnvifSession> session = std::move(found->second);
-  g_sessions.erase(found);
-  return session;
-}
+DevLibHandle AddSession(std::shared_ptr<OnvifSession> session) { return g_sessions.Add(std::move(session)); }
+std::shared_ptr<OnvifSession> FindSession(DevLibHandle handle) { return g_sessions.Find(handle); }
+std::shared_ptr<OnvifSession> TakeSession(DevLibHandle handle) { return g_sessions.Take(handle); }
 
 void StopLibrary() {
-  std::vector<std::shared_ptr<OnvifSearch>> searches;
-  std::vector<std::shared_ptr<OnvifSession>> sessions;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (auto& [handle, search] : g_searches) searches.push_back(search);
-    for (auto& [handle, session] : g_sessions) sessions.push_back(session);
-    g_sessions.clear();
-  }
-  for (const auto& search : searches) search->Stop();
-  for (const auto& session : sessions) session->Logout();
+  for (const auto& search : g_searches.All(false)) search->Stop();
+  for (const auto& session : g_sessions.All(true)) session->Logout();
   WaitForLibraryThreads();
+  g_searches.All(true);
   std::lock_guard<std::mutex> guard(g_lock);
-  g_searches.clear();
   if (g_winsock) {
     WSACleanup();
     g_winsock = false;

@@ -188,14 +188,18 @@ void OnvifSearch::AddJobs(std::vector<DeviceJob>& fresh) {
   changed_.notify_all();
 }
 
-void OnvifSearch::Deliver(const DeviceFacts& facts) {
-  OnvifDeviceInfo record;
-  FillRecord(facts, record);
+void OnvifSearch::Call(OnvifDeviceInfo* record) {
   try {
-    callback_(&record, user_);
+    callback_(record, user_);
   } catch (...) {
     // The callback is foreign code; whatever it throws stops here.
   }
+}
+
+void OnvifSearch::Deliver(const DeviceFacts& facts) {
+  OnvifDeviceInfo record;
+  FillRecord(facts, record);
+  Call(&record);
 }
 
 void OnvifSearch::DeliverDone(bool unfinishedToo) {
@@ -224,11 +228,7 @@ void OnvifSearch::Finish() {
     changed_.notify_all();
   }
   DeliverDone(true);
-  try {
-    callback_(nullptr, user_);
-  } catch (...) {
-    // As in Deliver.
-  }
+  Call(nullptr);
   {
     std::lock_guard<std::mutex> guard(lock_);
     ended_ = true;
@@ -239,13 +239,18 @@ void OnvifSearch::Finish() {
   }
 }
 
-void OnvifSearch::EndAtOnce() {
+void OnvifSearch::SetRunner() {
+  std::lock_guard<std::mutex> guard(lock_);
   runner_ = std::this_thread::get_id();
+}
+
+void OnvifSearch::EndAtOnce() {
+  SetRunner();
   Finish();
 }
 
 void OnvifSearch::Run() {
-  runner_ = std::this_thread::get_id();
+  SetRunner();
   const std::uint64_t start = GetTickCount64();
   deadlineTick_ = start + static_cast<std::uint64_t>(options_.times.searchMs);
   constexpr std::size_t kProbeRounds = sizeof kProbeOffsetsMs / sizeof kProbeOffsetsMs[0];
@@ -258,8 +263,6 @@ void OnvifSearch::Run() {
     if (options_.listenOnGroup) OpenGroupListener(options_, sockets);
 
     SystemRandom random;
-    const std::string probes[] = {BuildProbe(ProbeType::kNetworkVideoTransmitter, NewMessageId(random)),
-                                  BuildProbe(ProbeType::kDevice, NewMessageId(random))};
     const sockaddr_in target = Endpoint(options_.target, options_.targetPort);
     DiscoveryCollector collector(options_.multiNetmask);
     std::vector<char> buffer(kDatagramBuffer);
@@ -269,6 +272,10 @@ void OnvifSearch::Run() {
       const std::uint64_t now = GetTickCount64();
       if (now >= deadlineTick_) break;
       if (round < kProbeRounds && now >= start + kProbeOffsetsMs[round]) {
+        // A new MessageID each round: a device drops a repeated MessageID
+        // as a duplicate, so a repeat would not make up for a lost answer.
+        const std::string probes[] = {BuildProbe(ProbeType::kNetworkVideoTransmitter, NewMessageId(random)),
+                                      BuildProbe(ProbeType::kDevice, NewMessageId(random))};
         for (std::size_t i = 0; i < probeSockets; ++i) {
           for (const std::string& probe : probes) {
             sendto(sockets[i].get(), probe.data(), static_cast<int>(probe.size()), 0,

@@ -63,9 +63,11 @@ class OnvifSearch {
   void Worker();
   void AddJobs(std::vector<DeviceJob>& fresh);
   void DeliverDone(bool unfinishedToo);
+  void Call(OnvifDeviceInfo* record);
   void Deliver(const DeviceFacts& facts);
   void Finish();
   bool StopRequested();
+  void SetRunner();
 
   SearchOptions options_;
   OnvifSearchProc callback_;

@@ -16,18 +16,6 @@ namespace {
 // Largest read asked of the connection at once.
 constexpr std::size_t kReceiveChunk = 4096;
 
-// Closes the connection when an exchange leaves, on every path.
-class CloseOnExit {
- public:
-  explicit CloseOnExit(HttpConnection& connection) : connection_(connection) {}
-  ~CloseOnExit() { connection_.Close(); }
-  CloseOnExit(const CloseOnExit&) = delete;
-  CloseOnExit& operator=(const CloseOnExit&) = delete;
-
- private:
-  HttpConnection& connection_;
-};
-
 }  // namespace
 
 SoapClient::SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries)
@@ -57,7 +45,12 @@ bool SoapClient::SyncClock(const ServiceAddress& device) {
 }
 
 bool SoapClient::Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader) {
-  CloseOnExit closer(connection_);
+  const bool complete = ExchangeOpen(service, request, reader);
+  connection_.Close();
+  return complete;
+}
+
+bool SoapClient::ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader) {
   if (!connection_.Open(service.host, service.port, ioTimeoutMs_)) return false;
   if (!connection_.Send(request.data(), request.size())) return false;
   char chunk[kReceiveChunk];

@@ -63,7 +63,10 @@ class SoapClient {
  private:
   CallResult CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate,
                       bool& retryWithDigest);
+  // One request and its answer on a fresh connection, closed afterwards;
+  // true when the answer is complete.
   bool Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
+  bool ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
   std::string RandomText(std::size_t bytes);
 
   HttpConnection& connection_;
