@@ -1,9 +1,10 @@
 // The datagram side of the modify: the broadcast of ModifyRequestOld and
 // ModifyRequest on every primary interface socket, and the exchange of
-// ModifyRequestEx on a socket of its own, waiting for the device's answer.
+// ModifyRequestEx on sockets of its own, waiting for the device's answer.
 #include <winsock2.h>
 
 #include <cwchar>
+#include <optional>
 
 #include "app/orvik_dlg_win.h"
 #include "framework/worker_thread.h"
@@ -13,19 +14,20 @@ using tessaly::ModifyReplyVerdict;
 
 namespace {
 
-// Closes the exchange's socket on every path.
-class ScopedUdpSocket {
+// The exchange's own sockets, closed on every path.
+class ExchangeSockets {
  public:
-  ScopedUdpSocket() : m_socket(::socket(AF_INET, SOCK_DGRAM, 0)) {}
-  ~ScopedUdpSocket() {
-    if (m_socket != INVALID_SOCKET) ::closesocket(m_socket);
+  ExchangeSockets() = default;
+  ~ExchangeSockets() {
+    for (SOCKET sock : m_sockets) ::closesocket(sock);
   }
-  ScopedUdpSocket(const ScopedUdpSocket&) = delete;
-  ScopedUdpSocket& operator=(const ScopedUdpSocket&) = delete;
-  SOCKET get() const { return m_socket; }
+  ExchangeSockets(const ExchangeSockets&) = delete;
+  ExchangeSockets& operator=(const ExchangeSockets&) = delete;
+  void Add(SOCKET sock) { m_sockets.push_back(sock); }
+  const std::vector<SOCKET>& all() const { return m_sockets; }
 
  private:
-  SOCKET m_socket;
+  std::vector<SOCKET> m_sockets;
 };
 
 sockaddr_in TargetOf(const ModifyTransport& transport) {
@@ -44,50 +46,68 @@ void TraceNumber(const wchar_t* format, int value) {
 
 // Broadcasting allowed, bound to any local address and a port the system
 // picks. A socket that does not work shows up as a failed wait.
-void PrepareExchangeSocket(SOCKET sock) {
+SOCKET OpenAnyAddressSocket() {
+  SOCKET sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (sock == INVALID_SOCKET) return sock;
   const int allowBroadcast = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allowBroadcast), sizeof allowBroadcast);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = ::htonl(INADDR_ANY);
   ::bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+  return sock;
 }
 
-// Waits for the device's answer to `request`: each datagram from anyone else
-// restarts the wait. Returns the message to show, kNone for an answer that
-// reports no outcome.
-ModifyMessage AwaitModifyReply(SOCKET sock, const std::vector<std::uint8_t>& request, int waitMs) {
+// Receives one datagram on `sock` and judges it against `request`. Nothing
+// when the wait goes on (not the device's answer).
+std::optional<ModifyMessage> ReceiveOne(SOCKET sock, const std::vector<std::uint8_t>& request,
+                                        std::vector<std::uint8_t>& buffer) {
+  sockaddr_in from{};
+  int fromLength = sizeof from;
+  int received = ::recvfrom(sock, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+  const int error = received == SOCKET_ERROR ? ::WSAGetLastError() : 0;
+  TraceNumber(L"recvfrom:%d", received);
+  // A longer datagram arrives cut to the buffer; it is judged like any other.
+  if (error == WSAEMSGSIZE) received = static_cast<int>(buffer.size());
+  if (received == SOCKET_ERROR) return ModifyMessage::kRecvError;
+  switch (tessaly::JudgeModifyReplyEx(request, ::ntohl(from.sin_addr.s_addr), buffer.data(),
+                                      static_cast<std::size_t>(received))) {
+    case ModifyReplyVerdict::kIgnore:
+      return std::nullopt;
+    case ModifyReplyVerdict::kAccepted:
+      return ModifyMessage::kModifySuccess;
+    case ModifyReplyVerdict::kWrongPassword:
+      return ModifyMessage::kPasswordError;
+    case ModifyReplyVerdict::kNoOutcome:
+      break;
+  }
+  return ModifyMessage::kNone;
+}
+
+// Waits for the device's answer to `request` on any of `sockets`: each
+// datagram from anyone else restarts the wait. Returns the message to show,
+// kNone for an answer that reports no outcome.
+ModifyMessage AwaitModifyReply(const std::vector<SOCKET>& sockets, const std::vector<std::uint8_t>& request,
+                               int waitMs) {
   std::vector<std::uint8_t> buffer(tessaly::kModifyReplyMaxBytes);
   for (;;) {
     TraceLine(L"Recv...");
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(sock, &readable);
+    for (SOCKET sock : sockets) {
+      if (readable.fd_count < FD_SETSIZE) FD_SET(sock, &readable);
+    }
     timeval wait{};
     wait.tv_sec = waitMs / 1000;
     wait.tv_usec = (waitMs % 1000) * 1000;
     const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
     if (ready == 0) return ModifyMessage::kRecvTimeout;
     if (ready < 0) return ModifyMessage::kRecvError;
-    sockaddr_in from{};
-    int fromLength = sizeof from;
-    int received = ::recvfrom(sock, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
-                              reinterpret_cast<sockaddr*>(&from), &fromLength);
-    const int error = received == SOCKET_ERROR ? ::WSAGetLastError() : 0;
-    TraceNumber(L"recvfrom:%d", received);
-    // A longer datagram arrives cut to the buffer; it is judged like any other.
-    if (error == WSAEMSGSIZE) received = static_cast<int>(buffer.size());
-    if (received == SOCKET_ERROR) return ModifyMessage::kRecvError;
-    switch (tessaly::JudgeModifyReplyEx(request, ::ntohl(from.sin_addr.s_addr), buffer.data(),
-                                        static_cast<std::size_t>(received))) {
-      case ModifyReplyVerdict::kIgnore:
-        continue;
-      case ModifyReplyVerdict::kAccepted:
-        return ModifyMessage::kModifySuccess;
-      case ModifyReplyVerdict::kWrongPassword:
-        return ModifyMessage::kPasswordError;
-      case ModifyReplyVerdict::kNoOutcome:
-        return ModifyMessage::kNone;
+    for (SOCKET sock : sockets) {
+      if (!FD_ISSET(sock, &readable)) continue;
+      const std::optional<ModifyMessage> outcome = ReceiveOne(sock, request, buffer);
+      if (outcome) return *outcome;
     }
   }
 }
@@ -107,17 +127,33 @@ void COrvikDlg::BroadcastModify(const std::vector<std::uint8_t>& request) {
 
 void COrvikDlg::ExchangeModifyEx() {
   TraceLine(L"Mofify...");
-  ScopedUdpSocket sock;
-  if (sock.get() != INVALID_SOCKET) PrepareExchangeSocket(sock.get());
+  // One socket per local address, as the search sends, so that the request
+  // reaches a device on whichever segment it was found: a single socket
+  // bound to any address broadcasts on one interface only, or on none when
+  // no route leads to the limited broadcast address. These sockets are not
+  // in the receivers' lists, so the answer comes here. With no local address
+  // known, one socket bound to any address still tries.
+  ExchangeSockets sockets;
+  {
+    std::list<InterfaceSocket> own;
+    RefreshSockets(own);
+    for (const InterfaceSocket& entry : own) sockets.Add(entry.sock);
+  }
+  if (sockets.all().empty()) {
+    const SOCKET any = OpenAnyAddressSocket();
+    if (any != INVALID_SOCKET) sockets.Add(any);
+  }
   RefreshSockets(m_sockListEx);
   const std::vector<std::uint8_t> request = tessaly::BuildModifyRequestEx(ModifyParametersFromFields());
   const sockaddr_in target = TargetOf(m_modifyTransport);
-  const int sent = ::sendto(sock.get(), reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()),
-                            0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
-  TraceNumber(L"sendto return :%d", sent);
-  const ModifyMessage outcome =
-      sock.get() == INVALID_SOCKET ? ModifyMessage::kRecvError
-                                   : AwaitModifyReply(sock.get(), request, m_modifyTransport.replyWaitMs);
+  for (SOCKET sock : sockets.all()) {
+    const int sent = ::sendto(sock, reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()), 0,
+                              reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    TraceNumber(L"sendto return :%d", sent);
+  }
+  const ModifyMessage outcome = sockets.all().empty()
+                                    ? ModifyMessage::kRecvError
+                                    : AwaitModifyReply(sockets.all(), request, m_modifyTransport.replyWaitMs);
   if (outcome == ModifyMessage::kNone) return;
   ShowModifyMessage(outcome);
   if (outcome == ModifyMessage::kPasswordError) {

@@ -1,0 +1,146 @@
+// Modify IP end to end: the real program changes simulated devices' network
+// parameters over each UDP path (web check then broadcast, enciphered
+// request with its answer, Old-mode broadcast), shows the one message of
+// each outcome, and a new search finds the device at its new address.
+// Network: networks/modify.json, one device per test.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "tests/e2e/discovery_network.h"
+#include "tests/e2e/e2e_fixture_win.h"
+
+namespace tessaly::e2e {
+namespace {
+
+constexpr DWORD kFieldTimeoutMs = 5000;
+// The enciphered request waits 10 s for its answer; the box comes after it.
+constexpr DWORD kOutcomeTimeoutMs = 20000;
+constexpr DWORD kNoSecondBoxMs = 1500;
+// The ONVIF part of a New-mode search keeps the modal wait dialog up; the
+// list can be clicked only once it has gone.
+constexpr DWORD kWaitDialogTimeoutMs = 20000;
+
+class ModifyE2eTest : public E2eTest {
+ protected:
+  void StartAndSearch(const std::string& ini) {
+    ASSERT_NO_FATAL_FAILURE(Start(ini));
+    ASSERT_NO_FATAL_FAILURE(Search());
+  }
+  void Search() {
+    PressSearch();
+    ASSERT_TRUE(WaitForRows(1));
+    WaitForQuietList(1000);
+    ASSERT_TRUE(WaitUntil([&] { return window->WaitDialog() == nullptr; }, kWaitDialogTimeoutMs));
+  }
+  // Clicks the row listing `ip` and waits until the detail fields show it.
+  void Select(const std::wstring& ip, int ipColumn = kIp) {
+    const int row = RowWhere(ipColumn, ip);
+    ASSERT_GE(row, 0) << "no row for " << ip;
+    ASSERT_NO_FATAL_FAILURE(ClickRow(row));
+    ASSERT_TRUE(WaitUntil([&] { return window->Address(IDC_IP) == ip; }, kFieldTimeoutMs));
+  }
+  void SetAddress(UINT id, BYTE a, BYTE b, BYTE c, BYTE d) const {
+    ::SendMessageW(window->Control(id), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+  }
+  // Presses Modify IP and returns the text of the box that follows, after
+  // dismissing it with OK.
+  std::wstring ModifyAndReadBox(DWORD timeoutMs = kOutcomeTimeoutMs) const {
+    window->Command(IDC_MODIFY_IP);
+    return ReadNextBox(timeoutMs);
+  }
+  std::wstring ReadNextBox(DWORD timeoutMs) const {
+    HWND box = window->WaitForMessageBox(timeoutMs);
+    if (box == nullptr) return L"(no message box)";
+    const std::wstring text = TessalyWindow::MessageBoxText(box);
+    TessalyWindow::DismissMessageBox(box);
+    WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
+    return text;
+  }
+  // A new address with the mask 255.255.0.0: the simulator then keeps the
+  // device reachable (a new address inside the old /24 is dropped together
+  // with the old one, as Linux does with secondary addresses).
+  void SetNewAddress(BYTE last) const {
+    SetAddress(IDC_IP, 192, 168, 1, last);
+    SetAddress(IDC_NETMASK, 255, 255, 0, 0);
+  }
+  // Searches again and waits until `ip` is listed; true when it is.
+  bool Listed(const std::wstring& ip, int ipColumn = kIp) {
+    Search();
+    return RowWhere(ipColumn, ip) >= 0;
+  }
+};
+
+TEST_F(ModifyE2eTest, WebCheckedAccountMovesTheDeviceByBroadcast) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.64"));
+  window->SetText(IDC_PASSWORD, L"secret");
+  SetNewAddress(164);
+  EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
+  // The list keeps the old row until the next search.
+  EXPECT_GE(RowWhere(kIp, L"192.168.1.64"), 0);
+  EXPECT_TRUE(Listed(L"192.168.1.164"));
+  EXPECT_LT(RowWhere(kIp, L"192.168.1.64"), 0);
+}
+
+TEST_F(ModifyE2eTest, WebRefusedAccountChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.65"));
+  window->SetText(IDC_PASSWORD, L"wrong");
+  SetNewAddress(165);
+  EXPECT_EQ(ModifyAndReadBox(), L"Password error!");
+  EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one failure, one box";
+  EXPECT_TRUE(Listed(L"192.168.1.65"));
+  EXPECT_LT(RowWhere(kIp, L"192.168.1.165"), 0);
+}
+
+TEST_F(ModifyE2eTest, EncipheredRequestMovesTheDeviceWhenItAnswersSuccess) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.70"));
+  window->SetText(IDC_PASSWORD, L"secret");
+  SetNewAddress(170);
+  EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
+  EXPECT_EQ(window->Text(IDC_PASSWORD), L"secret");
+  EXPECT_TRUE(Listed(L"192.168.1.170"));
+}
+
+TEST_F(ModifyE2eTest, WrongPasswordAnswerEmptiesThePasswordField) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.71"));
+  window->SetText(IDC_PASSWORD, L"wrong");
+  SetNewAddress(171);
+  EXPECT_EQ(ModifyAndReadBox(), L"Password error!");
+  EXPECT_EQ(window->Text(IDC_PASSWORD), L"");
+  EXPECT_TRUE(Listed(L"192.168.1.71"));
+}
+
+TEST_F(ModifyE2eTest, AnswerFromAnotherAddressIsNotTheDevicesAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.72"));
+  window->SetText(IDC_PASSWORD, L"secret");
+  SetNewAddress(172);
+  EXPECT_EQ(ModifyAndReadBox(), L"Recv Timeout!");
+}
+
+TEST_F(ModifyE2eTest, InvalidNewAddressShowsTheDevicesAddressAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.73"));
+  window->SetText(IDC_PASSWORD, L"secret");
+  SetAddress(IDC_IP, 192, 168, 1, 255);
+  EXPECT_EQ(ModifyAndReadBox(kFieldTimeoutMs), L"Invalid IP address");
+  EXPECT_EQ(window->Address(IDC_IP), L"192.168.1.73");
+  EXPECT_TRUE(Listed(L"192.168.1.73"));
+}
+
+TEST_F(ModifyE2eTest, OldModeBroadcastFillsInTheGatewayAndMovesTheDevice) {
+  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kOldModeIni));
+  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.80", kOldIp));
+  SetNewAddress(180);
+  SetAddress(IDC_GATEWAY, 0, 0, 0, 0);
+  EXPECT_EQ(ModifyAndReadBox(kFieldTimeoutMs), L"Modify Success");
+  EXPECT_EQ(window->Address(IDC_GATEWAY), L"192.168.1.1");
+  EXPECT_TRUE(Listed(L"192.168.1.180", kOldIp));
+}
+
+}  // namespace
+}  // namespace tessaly::e2e
