@@ -57,6 +57,11 @@ void QuietNamespace() {
   WriteSysctl("net/ipv6/conf/default/disable_ipv6", "1");
   WriteSysctl("net/ipv4/conf/all/rp_filter", "0");
   WriteSysctl("net/ipv4/conf/default/rp_filter", "0");
+  // A device that moves within its subnet, or holds a second address, must
+  // keep its other addresses when one goes; without promotion the kernel
+  // deletes every secondary address along with the primary.
+  WriteSysctl("net/ipv4/conf/all/promote_secondaries", "1");
+  WriteSysctl("net/ipv4/conf/default/promote_secondaries", "1");
 }
 
 // /run/netns must be a shared mount so that namespaces mounted there are
