@@ -52,7 +52,9 @@ class ModifyE2eTest : public E2eTest {
   std::wstring ReadNextBox(DWORD timeoutMs) const {
     HWND box = window->WaitForMessageBox(timeoutMs);
     if (box == nullptr) return L"(no message box)";
-    const std::wstring text = TessalyWindow::MessageBoxText(box);
+    // The box can show before its text has been read back from another process.
+    std::wstring text;
+    WaitUntil([&] { return !(text = TessalyWindow::MessageBoxText(box)).empty(); }, kFieldTimeoutMs);
     TessalyWindow::DismissMessageBox(box);
     WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
     return text;
@@ -64,6 +66,14 @@ class ModifyE2eTest : public E2eTest {
     SetAddress(IDC_IP, 192, 168, 1, last);
     SetAddress(IDC_NETMASK, 255, 255, 0, 0);
   }
+  // New mode: searches, selects the device at `ip`, types the password and
+  // the new address 192.168.1.`newLast`.
+  void PrepareNewMode(const std::wstring& ip, const std::wstring& password, BYTE newLast) {
+    ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
+    ASSERT_NO_FATAL_FAILURE(Select(ip));
+    window->SetText(IDC_PASSWORD, password);
+    SetNewAddress(newLast);
+  }
   // Searches again and waits until `ip` is listed; true when it is.
   bool Listed(const std::wstring& ip, int ipColumn = kIp) {
     Search();
@@ -72,10 +82,7 @@ class ModifyE2eTest : public E2eTest {
 };
 
 TEST_F(ModifyE2eTest, WebCheckedAccountMovesTheDeviceByBroadcast) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.64"));
-  window->SetText(IDC_PASSWORD, L"secret");
-  SetNewAddress(164);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.64", L"secret", 164));
   EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
   // The list keeps the old row until the next search.
   EXPECT_GE(RowWhere(kIp, L"192.168.1.64"), 0);
@@ -84,10 +91,7 @@ TEST_F(ModifyE2eTest, WebCheckedAccountMovesTheDeviceByBroadcast) {
 }
 
 TEST_F(ModifyE2eTest, WebRefusedAccountChangesNothing) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.65"));
-  window->SetText(IDC_PASSWORD, L"wrong");
-  SetNewAddress(165);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.65", L"wrong", 165));
   EXPECT_EQ(ModifyAndReadBox(), L"Password error!");
   EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one failure, one box";
   EXPECT_TRUE(Listed(L"192.168.1.65"));
@@ -95,38 +99,26 @@ TEST_F(ModifyE2eTest, WebRefusedAccountChangesNothing) {
 }
 
 TEST_F(ModifyE2eTest, EncipheredRequestMovesTheDeviceWhenItAnswersSuccess) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.70"));
-  window->SetText(IDC_PASSWORD, L"secret");
-  SetNewAddress(170);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.70", L"secret", 170));
   EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
   EXPECT_EQ(window->Text(IDC_PASSWORD), L"secret");
   EXPECT_TRUE(Listed(L"192.168.1.170"));
 }
 
 TEST_F(ModifyE2eTest, WrongPasswordAnswerEmptiesThePasswordField) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.71"));
-  window->SetText(IDC_PASSWORD, L"wrong");
-  SetNewAddress(171);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.71", L"wrong", 171));
   EXPECT_EQ(ModifyAndReadBox(), L"Password error!");
   EXPECT_EQ(window->Text(IDC_PASSWORD), L"");
   EXPECT_TRUE(Listed(L"192.168.1.71"));
 }
 
 TEST_F(ModifyE2eTest, AnswerFromAnotherAddressIsNotTheDevicesAnswer) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.72"));
-  window->SetText(IDC_PASSWORD, L"secret");
-  SetNewAddress(172);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.72", L"secret", 172));
   EXPECT_EQ(ModifyAndReadBox(), L"Recv Timeout!");
 }
 
 TEST_F(ModifyE2eTest, InvalidNewAddressShowsTheDevicesAddressAgain) {
-  ASSERT_NO_FATAL_FAILURE(StartAndSearch(kNewModeIni));
-  ASSERT_NO_FATAL_FAILURE(Select(L"192.168.1.73"));
-  window->SetText(IDC_PASSWORD, L"secret");
-  SetAddress(IDC_IP, 192, 168, 1, 255);
+  ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.73", L"secret", 255));
   EXPECT_EQ(ModifyAndReadBox(kFieldTimeoutMs), L"Invalid IP address");
   EXPECT_EQ(window->Address(IDC_IP), L"192.168.1.73");
   EXPECT_TRUE(Listed(L"192.168.1.73"));
