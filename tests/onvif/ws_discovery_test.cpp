@@ -197,7 +197,10 @@ TEST(DeviceFacts, ServiceAddresses) {
   EXPECT_EQ(a.port, 80);
   EXPECT_EQ(a.path, "/");
   EXPECT_FALSE(ParseServiceAddress("https://10.1.2.3/", a));
-  EXPECT_FALSE(ParseServiceAddress("http://[fe80::1]/", a));
+  ASSERT_TRUE(ParseServiceAddress("http://[fe80::1]:8080/onvif/device_service", a));
+  EXPECT_EQ(a.host, "[fe80::1]");
+  EXPECT_EQ(a.port, 8080);
+  EXPECT_FALSE(ParseServiceAddress("http://[fe80::1/", a));
   EXPECT_FALSE(ParseServiceAddress("http://10.1.2.3:0/", a));
   EXPECT_FALSE(ParseServiceAddress("http://10.1.2.3:65536/", a));
 
@@ -206,6 +209,11 @@ TEST(DeviceFacts, ServiceAddresses) {
   ASSERT_TRUE(ChooseServiceAddress({"http://[fe80::1]/x", "http://10.0.0.9/a"}, "10.0.0.8", a));
   EXPECT_EQ(a.path, "/a");
   EXPECT_FALSE(ChooseServiceAddress({"https://10.0.0.9/a"}, "10.0.0.9", a));
+  ASSERT_TRUE(ChooseServiceAddress({"http://[fe80::1]:81/v6", "http://cam.local:82/name"}, "10.0.0.9", a))
+      << "only a name or IPv6: the sender's IPv4 address";
+  EXPECT_EQ(a.host, "10.0.0.9");
+  EXPECT_EQ(a.port, 81);
+  EXPECT_EQ(a.path, "/v6");
 }
 
 }  // namespace

@@ -102,10 +102,13 @@ bool ParseServiceAddress(std::string_view url, ServiceAddress& address) {
   static constexpr std::string_view kScheme = "http://";
   if (!StartsWithNoCase(url, kScheme)) return false;
   url.remove_prefix(kScheme.size());
-  const std::size_t hostEnd = url.find_first_of(":/?#");
+  // An IPv6 literal keeps its brackets; it is only ever replaced by an
+  // IPv4 address (ChooseServiceAddress).
+  const std::size_t hostEnd = !url.empty() && url[0] == '[' ? url.find(']') + 1 : url.find_first_of(":/?#");
+  if (hostEnd == 0) return false;
   ServiceAddress parsed;
   parsed.host = std::string(url.substr(0, hostEnd));
-  if (parsed.host.empty() || parsed.host.find_first_of("[]@ ") != std::string::npos) return false;
+  if (parsed.host.empty() || parsed.host.find_first_of("@ ") != std::string::npos) return false;
   std::string_view rest = hostEnd == std::string_view::npos ? std::string_view() : url.substr(hostEnd);
   parsed.port = 80;
   if (!rest.empty() && rest[0] == ':') {
@@ -128,10 +131,17 @@ bool ParseServiceAddress(std::string_view url, ServiceAddress& address) {
 bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_view preferredHost,
                           ServiceAddress& address) {
   bool found = false;
+  bool foundOther = false;
+  ServiceAddress other;
   for (const std::string& xaddr : xaddrs) {
     ServiceAddress candidate;
     std::uint32_t ip = 0;
-    if (!ParseServiceAddress(xaddr, candidate) || !ParseDotted(candidate.host, ip)) continue;
+    if (!ParseServiceAddress(xaddr, candidate)) continue;
+    if (!ParseDotted(candidate.host, ip)) {
+      if (!foundOther) other = std::move(candidate);
+      foundOther = true;
+      continue;
+    }
     if (candidate.host == preferredHost) {
       address = std::move(candidate);
       return true;
@@ -140,6 +150,14 @@ bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_vi
       address = std::move(candidate);
       found = true;
     }
+  }
+  // Only a host name or an IPv6 literal: the same service at the address
+  // the answer came from.
+  std::uint32_t sender = 0;
+  if (!found && foundOther && ParseDotted(preferredHost, sender)) {
+    address = std::move(other);
+    address.host = std::string(preferredHost);
+    found = true;
   }
   return found;
 }

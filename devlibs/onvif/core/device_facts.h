@@ -61,12 +61,15 @@ struct ServiceAddress {
   std::string path = "/onvif/device_service";
 };
 
-// The parts of an "http://host[:port]/path" service address; false for
-// other schemes (https), IPv6 literals, an empty host or a bad port.
+// The parts of an "http://host[:port]/path" service address (the host may
+// be a name or a bracketed IPv6 literal); false for other schemes (https),
+// an empty host or a bad port.
 bool ParseServiceAddress(std::string_view url, ServiceAddress& address);
 
 // The device service to query among a match's XAddrs: the first HTTP one
-// whose host is `preferredHost`, else the first HTTP one with an IPv4 host.
+// whose host is `preferredHost`, else the first HTTP one with an IPv4 host,
+// else the first HTTP one of any host with `preferredHost` (the answer's
+// sender) put in its place.
 bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_view preferredHost,
                           ServiceAddress& address);
 
