@@ -51,7 +51,10 @@ void OnvifSession::CheckCredentials() {
   try {
     SystemRandom random;
     SystemClock clock;
-    WinsockConnection connection(cancel_, std::min(kConnectTimeoutMs, times_.exchangeMs));
+    // Bounded as a whole too, so a device that answers a byte at a time
+    // cannot hold the login (and the program's wait for its event) for ever.
+    WinsockConnection connection(cancel_, std::min(kConnectTimeoutMs, times_.exchangeMs),
+                                 GetTickCount64() + static_cast<std::uint64_t>(ApplyDeadlineMs(times_)));
     SoapClient client(connection, random, clock, times_.exchangeMs, times_.retries);
     client.SetCredentials(user_, password_);
     verdict = CheckLogin(client, device_);

@@ -90,6 +90,11 @@ TEST(HttpAnswerReader, EndlessHeaderIsRefused) {
   reader.Feed(line);
   EXPECT_TRUE(reader.Failed());
 
+  HttpAnswerReader trailers;
+  trailers.Feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n");
+  for (std::size_t sent = 0; sent <= kMaxHttpAnswerBytes && !trailers.Failed(); sent += 8) trailers.Feed("T: 1234\r\n");
+  EXPECT_TRUE(trailers.Failed()) << "endless trailers";
+
   HttpAnswerReader many;
   many.Feed("HTTP/1.1 200 OK\r\n");
   for (std::size_t i = 0; i <= kMaxHttpHeaderLines && !many.Failed(); ++i) many.Feed("X: y\r\n");

@@ -121,6 +121,9 @@ bool HttpAnswerReader::StartBody() {
 }
 
 void HttpAnswerReader::Feed(std::string_view bytes) {
+  if (state_ == State::kComplete || state_ == State::kFailed) return;
+  totalBytes_ += bytes.size();
+  if (totalBytes_ > kMaxHttpAnswerBytes) return Fail();
   std::size_t pos = 0;
   while (pos < bytes.size() && state_ != State::kComplete && state_ != State::kFailed) {
     switch (state_) {

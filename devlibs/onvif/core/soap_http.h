@@ -15,6 +15,9 @@ constexpr std::size_t kMaxHttpHeaderBytes = 16 * 1024;
 constexpr std::size_t kMaxHttpHeaderLines = 100;
 constexpr std::size_t kMaxHttpBodyBytes = 1024 * 1024;
 constexpr std::size_t kMaxChunkLineBytes = 256;
+// Everything received for one answer, framing included, so a device that
+// sends endless chunk trailers or tiny chunks cannot keep a reader busy.
+constexpr std::size_t kMaxHttpAnswerBytes = 4 * 1024 * 1024;
 
 struct SoapPost {
   std::string host;           // dotted address or name, without port
@@ -56,6 +59,7 @@ class HttpAnswerReader {
   State state_ = State::kHeader;
   std::string line_;
   std::size_t headerBytes_ = 0;
+  std::size_t totalBytes_ = 0;
   std::vector<std::pair<std::string, std::string>> headers_;
   int status_ = 0;
   bool untilClose_ = false;

@@ -20,8 +20,8 @@ constexpr int kMaxExchangeSeconds = 60;
 
 WaitTimes MakeWaitTimes(int first, int second, int third);
 
-// Bound of the whole TM_NET_SetNetParam: a few exchanges may time out, but
-// the caller's thread is not held for ever.
+// Bound of a whole login check and of a whole TM_NET_SetNetParam: a few
+// exchanges may time out, but no thread is held for ever.
 int ApplyDeadlineMs(const WaitTimes& times);
 
 }  // namespace tessaly::onvif
