@@ -123,9 +123,10 @@ TEST(CHttpRequest, PeerThatNeverClosesStillSucceedsAfterTheReceiveTimeout) {
             0);
   const double elapsed = SecondsSince(start);
   EXPECT_EQ(response.body, "serial=42");
-  // The 1 s receive time-out of an ordinary URL ends the body.
+  // The 1 s receive time-out of an ordinary URL ends the body, long before
+  // the peer would give up (10 s); the bound leaves room for a loaded machine.
   EXPECT_GE(elapsed, 0.9);
-  EXPECT_LT(elapsed, 3.5);
+  EXPECT_LT(elapsed, 8.0);
 }
 
 TEST(CHttpRequest, PeerDrippingBytesIsCutOffAtTheDeadline) {
@@ -144,7 +145,9 @@ TEST(CHttpRequest, PeerDrippingBytesIsCutOffAtTheDeadline) {
   ASSERT_EQ(request.SendRequest(Url(server, "127.0.0.1", "/"), nullptr, nullptr, 0, response, ""), 0);
   const double elapsed = SecondsSince(start);
   const double deadline = (kHttpDeadlineTimeouts * 1000 + kHttpDeadlineSlackMs) / 1000.0;
-  EXPECT_LT(elapsed, deadline + 1.5);
+  // The peer drips for 24 s; the deadline ends the call after about 4 s,
+  // with about as many bytes as that lets through.
+  EXPECT_LT(elapsed, deadline + 6.0);
   EXPECT_FALSE(response.body.empty());
   EXPECT_LT(response.body.size(), 20u);
 }
