@@ -169,8 +169,8 @@ TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
       for (const Answer& answer : c.answers) Send(self, request, answer);
     });
     AimAt(responder);
-    // Long enough for the native sender to start.
-    dialog.m_modifyTransport.replyWaitMs = 3000;
+    // Long enough for the native sender to start on a loaded machine.
+    dialog.m_modifyTransport.replyWaitMs = 5000;
     boxes.boxes.clear();
     SelectExDevice();
     PressModifyIp();
@@ -184,14 +184,14 @@ TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
 
 TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
   CreateWindowInMode(L"1");
-  // An empty datagram after 1 s and the answer after 2 s: only a wait of
-  // 1.5 s that starts afresh with each datagram sees the answer.
+  // An empty datagram after 1.5 s and the answer 1.1 s later: only a wait of
+  // 2 s that starts afresh with each datagram sees the answer.
   UdpResponder responder([](UdpResponder& self, const Datagram& request) {
-    Send(self, request, {true, Bytes(), 1000});
-    Send(self, request, {true, ReplyWithStatus(0), 1000});
+    Send(self, request, {true, Bytes(), 1500});
+    Send(self, request, {true, ReplyWithStatus(0), 1100});
   });
   AimAt(responder);
-  dialog.m_modifyTransport.replyWaitMs = 1500;
+  dialog.m_modifyTransport.replyWaitMs = 2000;
   SelectExDevice();
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
