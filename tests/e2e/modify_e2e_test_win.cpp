@@ -59,9 +59,8 @@ class ModifyE2eTest : public E2eTest {
     WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
     return text;
   }
-  // A new address with the mask 255.255.0.0: the simulator then keeps the
-  // device reachable (a new address inside the old /24 is dropped together
-  // with the old one, as Linux does with secondary addresses).
+  // The new address 192.168.1.`last` with the mask 255.255.0.0, so that each
+  // move also carries a new mask to the device.
   void SetNewAddress(BYTE last) const {
     SetAddress(IDC_IP, 192, 168, 1, last);
     SetAddress(IDC_NETMASK, 255, 255, 0, 0);
