@@ -63,19 +63,33 @@ void CSortListCtrl::SetColumnCount(int count) {
 }
 
 int CSortListCtrl::AddRow(const std::vector<std::wstring>& texts) {
-  int index = GetItemCount();
   auto* row = new RowData;
   row->texts.resize(static_cast<std::size_t>(m_nColumnCount));
   for (int column = 0; column < m_nColumnCount && static_cast<std::size_t>(column) < texts.size(); ++column) {
     row->texts[static_cast<std::size_t>(column)] = texts[static_cast<std::size_t>(column)];
   }
-  index = InsertItem(index, row->texts.empty() ? std::wstring() : row->texts[0]);
+  // The row goes in with its data in one insert, and the list's own
+  // procedure is called directly: these messages are not for this object's
+  // message map, and the subclass procedure's object lookup costs a round
+  // trip to the window server under Wine for each of them. A search can
+  // add a thousand rows of fourteen texts at once.
+  std::wstring first = row->texts.empty() ? std::wstring() : row->texts[0];
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = GetItemCount();
+  item.pszText = first.data();
+  item.lParam = reinterpret_cast<LPARAM>(row);
+  const int index = static_cast<int>(DefWindowProc(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (index < 0) {
     delete row;
     return index;
   }
-  for (int column = 1; column < m_nColumnCount; ++column) SetItemText(index, column, row->texts[static_cast<std::size_t>(column)]);
-  SetItemData(index, reinterpret_cast<LPARAM>(row));
+  for (int column = 1; column < m_nColumnCount; ++column) {
+    LVITEMW sub{};
+    sub.iSubItem = column;
+    sub.pszText = row->texts[static_cast<std::size_t>(column)].data();
+    DefWindowProc(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
+  }
   m_rowsAdded.push_back(row->texts);
   return index;
 }

@@ -41,14 +41,15 @@ void COrvikDlg::SetUpDeviceColumns() {
 
 namespace {
 
-// Takes the front block of `queue` under `lock`; empty when there is none.
-QueuedReply TakeReply(CriticalSection& lock, ReplyQueue& queue) {
-  if (!lock.IsCreated()) return nullptr;
+// Takes every block queued so far, oldest first, under `lock`.
+std::vector<QueuedReply> TakeReplies(CriticalSection& lock, ReplyQueue& queue) {
+  std::vector<QueuedReply> blocks;
+  if (!lock.IsCreated()) return blocks;
   ScopedLock hold(lock);
-  if (queue.empty()) return nullptr;
-  QueuedReply block = std::move(queue.front());
-  queue.pop_front();
-  return block;
+  blocks.reserve(queue.size());
+  for (QueuedReply& block : queue) blocks.push_back(std::move(block));
+  queue.clear();
+  return blocks;
 }
 
 void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
@@ -57,20 +58,34 @@ void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
   list.SetRedraw(true);
 }
 
-void AddReplyRow(CSortListCtrl& list, CriticalSection& lock, ReplyQueue& queue, tessaly::ReplyKind kind) {
-  QueuedReply block = TakeReply(lock, queue);
-  if (!block) return;
-  tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
+// Adds the devices of every reply queued so far, in arrival order, with the
+// list's redrawing turned off once for the lot. Turning it back on repaints
+// and rescrolls the list, which costs far more than adding a row: with one
+// reply per message a thousand answers took many seconds to show. The
+// messages of replies taken here find the queue empty and do nothing.
+void AddReplyRows(CSortListCtrl& list, CriticalSection& lock, ReplyQueue& queue, tessaly::ReplyKind kind) {
+  std::vector<QueuedReply> blocks = TakeReplies(lock, queue);
+  if (blocks.empty()) return;
   tessaly::WindowsAnsiDecoder decoder;
-  tessaly::RowTexts row;
-  if (tessaly::RowFromReply(reply, list.Rows(), decoder, row) == tessaly::RowVerdict::NewRow) AppendRow(list, row);
+  bool redrawOff = false;
+  for (const QueuedReply& block : blocks) {
+    tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
+    tessaly::RowTexts row;
+    if (tessaly::RowFromReply(reply, list.Rows(), decoder, row) != tessaly::RowVerdict::NewRow) continue;
+    if (!redrawOff) {
+      list.SetRedraw(false);
+      redrawOff = true;
+    }
+    list.AddRow(row);
+  }
+  if (redrawOff) list.SetRedraw(true);
 }
 
 }  // namespace
 
-void COrvikDlg::OnSearchReplyOld() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueueOld, tessaly::ReplyKind::Old); }
-void COrvikDlg::OnSearchReply() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueue, tessaly::ReplyKind::Primary); }
-void COrvikDlg::OnSearchReplyEx() { AddReplyRow(m_listDevices, m_csReplies, m_replyQueueEx, tessaly::ReplyKind::Extended); }
+void COrvikDlg::OnSearchReplyOld() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueueOld, tessaly::ReplyKind::Old); }
+void COrvikDlg::OnSearchReply() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueue, tessaly::ReplyKind::Primary); }
+void COrvikDlg::OnSearchReplyEx() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueueEx, tessaly::ReplyKind::Extended); }
 
 void COrvikDlg::OnOnvifDevice(std::uint8_t* record) {
   std::unique_ptr<std::uint8_t[]> owned(record);
