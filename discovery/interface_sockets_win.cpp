@@ -9,6 +9,11 @@
 
 namespace {
 constexpr int kHostNameBufferSize = 512;
+// Receive buffer of every interface socket. A search can bring back a
+// thousand replies within a few milliseconds; the system's default buffer
+// holds a couple of hundred of them, and the rest were lost. (Linux, and so
+// Wine, caps the size at twice net.core.rmem_max.)
+constexpr int kReceiveBufferBytes = 1024 * 1024;
 }
 
 bool COrvikDlg::HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address) {
@@ -47,6 +52,9 @@ void COrvikDlg::RefreshSockets(std::list<InterfaceSocket>& list) {
       ::closesocket(sock);
       continue;
     }
+    // A failure leaves the default buffer: the socket still works.
+    int receiveBuffer = kReceiveBufferBytes;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr = networkOrder;
