@@ -20,11 +20,25 @@ TEST_F(ClosingTest, WmCloseAfterASearchEndsTheProcess) {
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
   PressSearch();
   ASSERT_TRUE(WaitForRows(kNewRowsBeforeLate));
+  ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
   // The late device has yet to answer: both receivers are polling sockets.
   const double closedAt = NowMs();
   window->Close();
   ASSERT_TRUE(process->WaitForExit(kExitTimeoutMs));
   std::printf("process ended %.0f ms after WM_CLOSE\n", NowMs() - closedAt);
+  EXPECT_EQ(process->ExitCode(), 0u);
+}
+
+TEST_F(ClosingTest, WmCloseDuringTheSearchWaitEndsTheProcess) {
+  ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
+  PressSearch();
+  ASSERT_TRUE(WaitForRows(1));
+  // The receivers stop at once; the window closes when the wait dialog's
+  // search has ended.
+  const double closedAt = NowMs();
+  window->Close();
+  ASSERT_TRUE(process->WaitForExit(kExitTimeoutMs));
+  std::printf("process ended %.0f ms after WM_CLOSE during the wait\n", NowMs() - closedAt);
   EXPECT_EQ(process->ExitCode(), 0u);
 }
 
@@ -37,6 +51,7 @@ TEST_F(ClosingTest, CloseButtonEndsTheProcess) {
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
   PressSearch();
   ASSERT_TRUE(WaitForRows(kNewRowsBeforeLate));
+  ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
   window->Command(IDC_CLOSE);
   ASSERT_TRUE(process->WaitForExit(kExitTimeoutMs));
   EXPECT_EQ(process->ExitCode(), 0u);

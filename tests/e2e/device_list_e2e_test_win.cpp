@@ -20,6 +20,7 @@ class DeviceListTest : public E2eTest {
     ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
     PressSearch();
     ASSERT_TRUE(WaitForRows(static_cast<int>(kNewRows.size())));
+    ASSERT_TRUE(WaitForSearchEnd());
   }
   // Clicks the row of the device at `ip` and waits until the IP field shows it.
   void ClickDevice(const std::wstring& ip, UINT field = IDC_IP, int ipColumn = kIp) {

@@ -1,6 +1,6 @@
 // Discovery end to end: the real program under Wine searches the simulated
 // network of networks/discovery.json and lists what answers, in New and in
-// Old mode; the wait dialog comes and goes while replies keep arriving.
+// Old mode; Cancel ends the wait dialog while replies keep arriving.
 #include <atomic>
 #include <thread>
 
@@ -43,6 +43,7 @@ TEST_F(DiscoveryTest, SecondSearchEmptiesTheListAndFindsTheSameDevices) {
   PressSearch();
   ASSERT_TRUE(WaitForRows(static_cast<int>(kNewRows.size())));
   WaitForQuietList(kQuietMs);
+  ASSERT_TRUE(WaitForSearchEnd());
 
   PressSearch();
   // The list is emptied at once, then fills again.
@@ -65,9 +66,9 @@ TEST_F(DiscoveryTest, OldModeListsOnlyOldDevicesInNineColumns) {
   EXPECT_TRUE(differences.empty()) << Describe(differences);
 }
 
-// Watches for the wait dialog from its creation on (it may show only for
-// a moment: the ONVIF library ends its search at once) and presses its
-// Cancel button as soon as it is seen.
+// Watches for the wait dialog from its creation on (it may show only for a
+// moment when the ONVIF search ends at once) and presses its Cancel button
+// as soon as it is seen.
 class WaitDialogWatch {
  public:
   explicit WaitDialogWatch(const TessalyWindow& window) : m_window(window), m_thread([this] { Run(); }) {}

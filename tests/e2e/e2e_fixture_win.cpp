@@ -69,6 +69,16 @@ DWORD E2eTest::WaitForOtherInstance(DWORD pid, DWORD timeoutMs) const {
   return other;
 }
 
+bool E2eTest::WaitForSearchEnd(DWORD timeoutMs) const {
+  return WaitUntil([&] { return window->WaitDialog() == nullptr && ::IsWindowEnabled(window->handle()); }, timeoutMs,
+                   kRowPollMs);
+}
+
+void E2eTest::CancelSearchWait() const {
+  if (HWND dialog = window->WaitDialog()) TessalyWindow::CancelWaitDialog(dialog);
+  ASSERT_TRUE(WaitForSearchEnd());
+}
+
 bool E2eTest::WaitForRows(int rows, DWORD timeoutMs) const {
   return WaitUntil([&] { return List().RowCount() >= rows; }, timeoutMs, kRowPollMs);
 }

@@ -48,6 +48,14 @@ class E2eTest : public ::testing::Test {
   DWORD WaitForOtherInstance(DWORD pid, DWORD timeoutMs) const;
 
   void PressSearch() const { window->Command(IDC_SEARCH); }
+  // Waits until no "Search..." wait dialog shows and the main window takes
+  // input again (the dialog is modal: clicks, and a second search, must
+  // wait for it). Call once the search has shown rows, so its wait is not
+  // still to come.
+  bool WaitForSearchEnd(DWORD timeoutMs = kSearchTimeoutMs) const;
+  // Ends a New-mode search's wait early with its Cancel button, as a user
+  // does; the receivers go on listing replies. Call once rows show.
+  void CancelSearchWait() const;
   RemoteListView List() const { return window->List(); }
   // True once the list holds at least `rows` rows.
   bool WaitForRows(int rows, DWORD timeoutMs = kSearchTimeoutMs) const;

@@ -22,6 +22,7 @@ class OversizeTest : public E2eTest {
     const double start = NowMs();
     WaitUntil([&] { return NowMs() - start >= kAllRepliesDueMs; }, kAllRepliesDueMs + 1000, 50);
     WaitForQuietList(300);
+    EXPECT_TRUE(WaitForSearchEnd());
     std::vector<std::wstring> ips;
     for (const auto& row : List().Rows()) ips.push_back(row[kIpColumn]);
     std::sort(ips.begin(), ips.end());

@@ -16,6 +16,7 @@ class SortingTest : public E2eTest {
     ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
     PressSearch();
     ASSERT_TRUE(WaitForRows(static_cast<int>(kNewRows.size())));
+    ASSERT_TRUE(WaitForSearchEnd());
   }
   std::vector<std::wstring> Column(int column) const {
     std::vector<std::wstring> texts;
@@ -117,6 +118,7 @@ TEST_F(SortingTest, ReplyAfterASortIsAppendedBelowWithTheNextNumber) {
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
   PressSearch();
   ASSERT_TRUE(WaitForRows(kNewRowsBeforeLate));
+  ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
   ASSERT_NO_FATAL_FAILURE(SortBy(kName, SortMark::Up));
   if (RowWhere(kIp, kLateDeviceIp) >= 0) GTEST_SKIP() << "the late reply came before the sort";
   const auto sorted = List().Rows();
