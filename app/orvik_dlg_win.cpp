@@ -40,6 +40,12 @@ COrvikDlg::COrvikDlg() : CDialog(IDD_MAIN, nullptr) {
   TM_NET_Startup();
   TM_NET_SetWaitTime(5, 0, 10);
   m_hBackBrush = ::CreateSolidBrush(kControlBackground);
+  // The title static (hidden by the template) keeps the system colours on a
+  // transparent background.
+  m_title.m_clrText = ::GetSysColor(COLOR_BTNTEXT);
+  m_title.m_clrBack = ::GetSysColor(COLOR_BTNFACE);
+  m_title.m_brush = ::CreateSolidBrush(m_title.m_clrBack);
+  m_title.m_bTransparent = 1;
 }
 
 COrvikDlg::~COrvikDlg() {

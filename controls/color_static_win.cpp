@@ -2,6 +2,12 @@
 // under it before the text changes, so no trace of the old text remains.
 #include "controls/color_static_win.h"
 
+// The brush goes with the window; a static whose window never existed still
+// owns it here.
+CColorStatic::~CColorStatic() {
+  if (m_brush != nullptr) ::DeleteObject(m_brush);
+}
+
 const MessageMap* CColorStatic::GetMessageMap() const {
   static const MessageMapEntry entries[] = {
       OnReflectCtlColorEntry<&CColorStatic::OnCtlColor>(),

@@ -7,6 +7,7 @@
 
 class CColorStatic : public CStatic {
  public:
+  ~CColorStatic() override;
   BYTE m_bTransparent = 0;
   HBRUSH m_brush = nullptr;  // owned
   COLORREF m_clrBack = 0;
