@@ -190,3 +190,35 @@ TEST_F(SpineTest, RtspPortFollowsHttpPortOnlyForTypes500To699) {
 }
 
 }  // namespace
+
+namespace {
+
+// Presses in the top band post a caption press (the system then moves the
+// window); presses from row 78 down do not.
+TEST_F(SpineTest, TopBandPressStartsAWindowMove) {
+  CreateWindowInMode(L"1");
+  struct Case {
+    int x, y;
+    bool moves;
+  } cases[] = {{300, 0, true}, {300, 77, true}, {5, 40, true}, {300, 78, false}, {300, 200, false}};
+  for (const Case& c : cases) {
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    MSG msg{};
+    bool posted = ::PeekMessageW(&msg, dialog.m_hWnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE) != FALSE;
+    EXPECT_EQ(posted, c.moves) << c.y;
+    if (posted) {
+      EXPECT_EQ(msg.wParam, static_cast<WPARAM>(HTCAPTION));
+      EXPECT_EQ(msg.lParam, MAKELPARAM(c.x, c.y));
+    }
+  }
+}
+
+TEST_F(SpineTest, MinimiseButtonMinimisesAndEscapeKeepsTheWindow) {
+  CreateWindowInMode(L"0");
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MINIMIZE, BN_CLICKED), reinterpret_cast<LPARAM>(dialog.GetDlgItem(IDC_MINIMIZE)));
+  EXPECT_TRUE(::IsIconic(dialog.m_hWnd));
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(dialog.modalResult(), -1);
+}
+
+}  // namespace
