@@ -61,6 +61,7 @@ constexpr NameEntry<OnvifQuirk> kOnvifQuirkNames[] = {
     {OnvifQuirk::DeviceOnly, "device-only"},
     {OnvifQuirk::NoLineBreaks, "no-line-breaks"},
     {OnvifQuirk::HttpDigest, "http-digest"},
+    {OnvifQuirk::AnonymousReads, "anonymous-reads"},
 };
 
 template <typename T, std::size_t N>

@@ -89,6 +89,7 @@ enum class OnvifQuirk : std::uint32_t {
   DeviceOnly = 1u << 1,     // answers only probes for tds:Device
   NoLineBreaks = 1u << 2,   // ignores probes whose text holds a line break
   HttpDigest = 1u << 3,     // the device service demands HTTP Digest as well
+  AnonymousReads = 1u << 4, // read calls need no token (a wrong token is still refused)
 };
 
 struct OnvifSettings {

@@ -121,33 +121,48 @@ OnvifOutcome GetServices(const Request& r) {
   return Ok(ServicesResponse(r.device, TextIs(Find(r.soap.operation, "IncludeCapability"), "true")));
 }
 
+// Who may call an operation: anyone, a reader (anyone too on a device with
+// anonymous reads) or only the account.
+enum class Access { kPreAuth, kRead, kWrite };
+
 struct OperationEntry {
   const char* ns;
   const char* name;
-  bool preAuth;  // answered without credentials
+  Access access;
   Operation run;
 };
 
+bool Admitted(const Device& device, Access access, WsAuth auth) {
+  if (access == Access::kPreAuth || auth == WsAuth::Accepted) return true;
+  // A wrong token is refused even where no token is needed, as devices do.
+  return access == Access::kRead && auth == WsAuth::Missing && device.Has(OnvifQuirk::AnonymousReads);
+}
+
 const OperationEntry kOperations[] = {
-    {ns::kDevice, "GetSystemDateAndTime", true, [](const Request& r) { return Ok(SystemDateAndTimeResponse(r.now)); }},
-    {ns::kDevice, "GetCapabilities", true, [](const Request& r) { return Ok(CapabilitiesResponse(r.device)); }},
-    {ns::kDevice, "GetServices", true, GetServices},
-    {ns::kDevice, "GetHostname", true, [](const Request& r) { return Ok(HostnameResponse(r.device)); }},
-    {ns::kDevice, "GetDeviceInformation", false, [](const Request& r) { return Ok(DeviceInformationResponse(r.device)); }},
-    {ns::kDevice, "GetScopes", false, [](const Request& r) { return Ok(ScopesResponse(r.device)); }},
-    {ns::kDevice, "GetNetworkInterfaces", false, [](const Request& r) { return Ok(NetworkInterfacesResponse(r.device)); }},
-    {ns::kDevice, "GetNetworkDefaultGateway", false,
+    {ns::kDevice, "GetSystemDateAndTime", Access::kPreAuth,
+     [](const Request& r) { return Ok(SystemDateAndTimeResponse(r.now)); }},
+    {ns::kDevice, "GetCapabilities", Access::kPreAuth,
+     [](const Request& r) { return Ok(CapabilitiesResponse(r.device)); }},
+    {ns::kDevice, "GetServices", Access::kPreAuth, GetServices},
+    {ns::kDevice, "GetHostname", Access::kPreAuth, [](const Request& r) { return Ok(HostnameResponse(r.device)); }},
+    {ns::kDevice, "GetDeviceInformation", Access::kRead,
+     [](const Request& r) { return Ok(DeviceInformationResponse(r.device)); }},
+    {ns::kDevice, "GetScopes", Access::kRead, [](const Request& r) { return Ok(ScopesResponse(r.device)); }},
+    {ns::kDevice, "GetNetworkInterfaces", Access::kRead,
+     [](const Request& r) { return Ok(NetworkInterfacesResponse(r.device)); }},
+    {ns::kDevice, "GetNetworkDefaultGateway", Access::kRead,
      [](const Request& r) { return Ok(NetworkDefaultGatewayResponse(r.device)); }},
-    {ns::kDevice, "GetDNS", false, [](const Request& r) { return Ok(DnsResponse(r.device)); }},
-    {ns::kDevice, "GetNetworkProtocols", false, [](const Request& r) { return Ok(NetworkProtocolsResponse(r.device)); }},
-    {ns::kDevice, "SetNetworkInterfaces", false, SetNetworkInterfaces},
-    {ns::kDevice, "SetNetworkDefaultGateway", false, SetNetworkDefaultGateway},
-    {ns::kDevice, "SetDNS", false, SetDns},
-    {ns::kDevice, "SetNetworkProtocols", false, SetNetworkProtocols},
-    {ns::kDevice, "SystemReboot", false,
+    {ns::kDevice, "GetDNS", Access::kRead, [](const Request& r) { return Ok(DnsResponse(r.device)); }},
+    {ns::kDevice, "GetNetworkProtocols", Access::kRead,
+     [](const Request& r) { return Ok(NetworkProtocolsResponse(r.device)); }},
+    {ns::kDevice, "SetNetworkInterfaces", Access::kWrite, SetNetworkInterfaces},
+    {ns::kDevice, "SetNetworkDefaultGateway", Access::kWrite, SetNetworkDefaultGateway},
+    {ns::kDevice, "SetDNS", Access::kWrite, SetDns},
+    {ns::kDevice, "SetNetworkProtocols", Access::kWrite, SetNetworkProtocols},
+    {ns::kDevice, "SystemReboot", Access::kWrite,
      [](const Request&) { return Ok(PlainResponse("tds:SystemReboot", "<tds:Message>Rebooting</tds:Message>")); }},
-    {ns::kMedia, "GetVideoSources", false, [](const Request& r) { return Ok(VideoSourcesResponse(r.device)); }},
-    {ns::kMedia, "GetProfiles", false, [](const Request& r) { return Ok(ProfilesResponse(r.device)); }},
+    {ns::kMedia, "GetVideoSources", Access::kRead, [](const Request& r) { return Ok(VideoSourcesResponse(r.device)); }},
+    {ns::kMedia, "GetProfiles", Access::kRead, [](const Request& r) { return Ok(ProfilesResponse(r.device)); }},
 };
 
 }  // namespace
@@ -164,8 +179,7 @@ OnvifOutcome AnswerSoap(const Device& device, std::string_view body, std::int64_
   for (const OperationEntry& e : kOperations) {
     if (op.ns != e.ns || op.local != e.name) continue;
     OnvifOutcome o;
-    if (!e.preAuth &&
-        CheckUsernameToken(soap.header, device.onvif.userName, device.onvif.password) != WsAuth::Accepted) {
+    if (!Admitted(device, e.access, CheckUsernameToken(soap.header, device.onvif.userName, device.onvif.password))) {
       o = Fault(400, "s:Sender", "ter:NotAuthorized", "Sender not Authorized");
     } else {
       o = e.run(Request{device, soap, unixSeconds});

@@ -255,6 +255,32 @@ TEST(SimOnvifService, UsernameTokenDecidesProtectedOperations) {
   EXPECT_EQ(AnswerSoap(d, Request("", DeviceOp("GetNetworkInterfaces")), 0).status, 400);
 }
 
+TEST(SimOnvifService, AnonymousReadsAnswerReadsWithoutTokenOnly) {
+  Device d = OnvifDevice();
+  d.onvif.quirks = static_cast<std::uint32_t>(OnvifQuirk::AnonymousReads);
+  const std::string right = Security("admin", "onvif1", "PasswordText");
+  const std::string wrong = Security("admin", "onvif", "PasswordText");
+  const std::string videoSources = "<GetVideoSources xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>";
+  struct Case {
+    const char* what;
+    std::string header;
+    std::string operation;
+    int status;
+  } cases[] = {
+      {"read, no token", "", DeviceOp("GetNetworkInterfaces"), 200},
+      {"read, wrong token", wrong, DeviceOp("GetNetworkInterfaces"), 400},
+      {"media read, no token", "", videoSources, 200},
+      {"write, no token", "", DeviceOp("SystemReboot"), 400},
+      {"write, wrong token", wrong, DeviceOp("SystemReboot"), 400},
+      {"write, right token", right, DeviceOp("SystemReboot"), 200},
+  };
+  for (const Case& c : cases) {
+    OnvifOutcome o = AnswerSoap(d, Request(c.header, c.operation), 0);
+    EXPECT_EQ(o.status, c.status) << c.what;
+    if (c.status == 400) EXPECT_NE(o.xml.find("ter:NotAuthorized"), std::string::npos) << c.what;
+  }
+}
+
 TEST(SimOnvifService, ReportsTheNetworkState) {
   Device d = OnvifDevice();
   std::string header = Security("admin", "onvif1", "PasswordText");
