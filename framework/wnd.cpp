@@ -1,11 +1,48 @@
 // Window objects, subclassing and message-map dispatch with reflection.
 #include "framework/wnd.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
-const wchar_t kObjectProperty[] = L"TessalyCWnd";
 thread_local UINT g_ctlColorType = 0;
+
+// The objects attached to windows of this process, by handle. A window is
+// looked up for nearly every message (dispatch, reflection of child
+// notifications, the modal loop). A window property did this before, but
+// under Wine every property read is a round trip to the window server: a
+// search listing a thousand devices spent most of its time there.
+class WindowObjects {
+ public:
+  CWnd* Find(HWND hwnd) {
+    ::AcquireSRWLockShared(&m_lock);
+    auto it = m_objects.find(hwnd);
+    CWnd* object = it == m_objects.end() ? nullptr : it->second;
+    ::ReleaseSRWLockShared(&m_lock);
+    return object;
+  }
+  // A null object removes the entry.
+  void Set(HWND hwnd, CWnd* object) {
+    ::AcquireSRWLockExclusive(&m_lock);
+    if (object != nullptr) {
+      m_objects[hwnd] = object;
+    } else {
+      m_objects.erase(hwnd);
+    }
+    ::ReleaseSRWLockExclusive(&m_lock);
+  }
+
+ private:
+  SRWLOCK m_lock = SRWLOCK_INIT;
+  std::unordered_map<HWND, CWnd*> m_objects;
+};
+
+// Never destroyed: the program may end (std::exit) while windows and their
+// objects still exist, and their destructors detach.
+WindowObjects& Objects() {
+  static WindowObjects* objects = new WindowObjects;
+  return *objects;
+}
 }  // namespace
 
 namespace message_map_detail {
@@ -22,17 +59,15 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<CWnd*>(::GetPropW(hwnd, kObjectProperty)) : nullptr;
-}
+CWnd* CWnd::FromHandle(HWND hwnd) { return hwnd ? Objects().Find(hwnd) : nullptr; }
 
 void CWnd::Attach(HWND hwnd) {
   m_hWnd = hwnd;
-  ::SetPropW(hwnd, kObjectProperty, this);
+  Objects().Set(hwnd, this);
 }
 
 void CWnd::Detach() {
-  if (m_hWnd != nullptr) ::RemovePropW(m_hWnd, kObjectProperty);
+  if (m_hWnd != nullptr) Objects().Set(m_hWnd, nullptr);
   m_hWnd = nullptr;
 }
 

@@ -1,7 +1,9 @@
 // CWnd: a C++ object attached to a window handle, with message-map dispatch.
 // Controls are attached by subclassing; dialogs attach in their dialog
-// procedure. A window finds its object through a window property, so the
-// lookup is per window and needs no global table or lock.
+// procedure. A window finds its object in a per-process table keyed by
+// handle (a window property costs a window-server round trip under Wine);
+// an object leaves the table when it detaches, at the latest at
+// WM_NCDESTROY. Windows of other processes are never found.
 #pragma once
 
 #include <windows.h>
@@ -63,7 +65,7 @@ class CWnd {
  protected:
   // Looks the message up in the message map chain; true when an entry took it.
   bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  // Attaches the object to the handle (property), without subclassing.
+  // Attaches the object to the handle (table entry), without subclassing.
   void Attach(HWND hwnd);
   void Detach();
 
