@@ -27,6 +27,9 @@ ListLayout LayoutOf(int searchType) { return searchType == 0 ? ListLayout::Old :
 // The leading decimal number of a text, as the type code is read.
 int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
+// Type codes 500 to 699 tie the RTSP port to the HTTP port.
+bool RtspFollowsHttp(int typeCode) { return typeCode >= 500 && typeCode < 700; }
+
 }  // namespace
 
 void COrvikDlg::SetUpDeviceColumns() {
@@ -153,7 +156,13 @@ void COrvikDlg::OnDeviceClick(NMHDR*, LRESULT* result) {
     bool dhcpOff = text(kNewDhcp) == L"Close";
     m_bDhcp = dhcpOff ? 0 : 1;
     for (UINT id : kDetailAddressFields) EnableDlgItem(id, dhcpOff);
-    m_editRtspPort.m_bLocked = LeadingNumber(m_strDevType) >= 500 ? 1 : 0;
+    const int typeCode = LeadingNumber(m_strDevType);
+    m_editRtspPort.m_bLocked = typeCode >= 500 ? 1 : 0;
+    // Filling the HTTP port field is a change of it, which for the tied
+    // types carries it into the RTSP field, but only when its text differs
+    // from what the field held: the RTSP field would then depend on the row
+    // clicked before. The tie is applied here so that it never does.
+    if (RtspFollowsHttp(typeCode)) m_strRtspPort = m_strHttpPort;
     m_upgradeDialog.ResetProgress();
   } else {
     using namespace tessaly;
@@ -220,7 +229,6 @@ void COrvikDlg::OnUpgradeTab() {
 
 void COrvikDlg::OnHttpPortChanged() {
   UpdateData(true);
-  int type = LeadingNumber(m_strDevType);
-  if (type >= 500 && type < 700) m_strRtspPort = m_strHttpPort;
+  if (RtspFollowsHttp(LeadingNumber(m_strDevType))) m_strRtspPort = m_strHttpPort;
   UpdateData(false);
 }
