@@ -127,11 +127,8 @@ TEST_F(DeviceListTest, RtspPortFollowsHttpPortAndIsLockedByTypeCode) {
     SCOPED_TRACE("type code " + std::to_string(c.typeCode));
     ASSERT_NO_FATAL_FAILURE(ClickDevice(c.ip));
     EXPECT_EQ(window->Text(IDC_HTTP_PORT), c.httpPort);
-    // For the tied types, filling the HTTP port field may already have
-    // carried it into the RTSP field (when its text changed).
-    if (!c.follows) {
-      EXPECT_EQ(window->Text(IDC_RTSP_PORT), c.rtspPort);
-    }
+    // The tied types show the HTTP port as RTSP port.
+    EXPECT_EQ(window->Text(IDC_RTSP_PORT), c.follows ? c.httpPort : c.rtspPort);
 
     window->SelectAll(IDC_HTTP_PORT);
     window->Type(IDC_HTTP_PORT, L"8090");
@@ -142,6 +139,19 @@ TEST_F(DeviceListTest, RtspPortFollowsHttpPortAndIsLockedByTypeCode) {
     window->Type(IDC_RTSP_PORT, L"7");
     EXPECT_EQ(window->Text(IDC_RTSP_PORT), c.locked ? rtsp : rtsp + L"7");
   }
+}
+
+TEST_F(DeviceListTest, TiedTypeShowsTheHttpPortAsRtspWhateverRowCameBefore) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFullList());
+  // Front Door (300) and Warehouse DVR (650) both list HTTP 80, RTSP 554:
+  // the second click leaves the HTTP field's text as it was.
+  ASSERT_NO_FATAL_FAILURE(ClickDevice(L"192.168.1.64"));
+  EXPECT_EQ(window->Text(IDC_RTSP_PORT), L"554");
+  ASSERT_NO_FATAL_FAILURE(ClickDevice(L"192.168.1.108"));
+  EXPECT_EQ(window->Text(IDC_HTTP_PORT), L"80");
+  EXPECT_EQ(window->Text(IDC_RTSP_PORT), L"80");
+  ASSERT_NO_FATAL_FAILURE(ClickDevice(L"192.168.1.64"));
+  EXPECT_EQ(window->Text(IDC_RTSP_PORT), L"554");
 }
 
 TEST_F(DeviceListTest, DoubleClickHandsTheWebAddressToTheShell) {
