@@ -25,6 +25,15 @@ constexpr int kDriverSliceMs = 50;
 constexpr int kQueryConnectMs = 2000;
 // Receive buffer: any UDP payload fits.
 constexpr int kDatagramBuffer = 65536;
+// The sockets' own receive buffer. Every device answers each of the eight
+// probes of a search with about 1.5 KB within half a second; the system's
+// default buffer holds a couple of hundred answers, and with a few hundred
+// devices on one link the rest were lost. (Linux, and so Wine, caps the size
+// at twice net.core.rmem_max.)
+constexpr int kSocketReceiveBytes = 1024 * 1024;
+// Most datagrams read from one socket per wake-up, so the clock, the probe
+// rounds and the stop flag are still looked at in a flood.
+constexpr int kDatagramsPerWake = 256;
 
 class Socket {
  public:
@@ -49,10 +58,23 @@ sockaddr_in Endpoint(std::uint32_t hostOrder, int port) {
   return address;
 }
 
+// A non-blocking UDP socket (the driver reads until nothing is queued) with
+// the larger receive buffer; a failure to enlarge it leaves the default one,
+// and the socket still works.
+Socket OpenUdpSocket() {
+  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (s.get() == INVALID_SOCKET) return s;
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) return Socket();
+  const int receiveBytes = kSocketReceiveBytes;
+  setsockopt(s.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBytes), sizeof receiveBytes);
+  return s;
+}
+
 // A UDP socket bound to one local address, sending multicast out of that
 // address's interface with TTL 1, so a probe never leaves the local link.
 bool OpenProbeSocket(const InterfaceAddress& local, std::vector<Socket>& sockets) {
-  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  Socket s = OpenUdpSocket();
   if (s.get() == INVALID_SOCKET) return false;
   const sockaddr_in bound = Endpoint(local.address, 0);
   if (bind(s.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) return false;
@@ -67,7 +89,7 @@ bool OpenProbeSocket(const InterfaceAddress& local, std::vector<Socket>& sockets
 
 // A socket on the group's port, joined on every local interface.
 bool OpenGroupListener(const SearchOptions& options, std::vector<Socket>& sockets) {
-  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  Socket s = OpenUdpSocket();
   if (s.get() == INVALID_SOCKET) return false;
   const BOOL reuse = TRUE;
   setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
@@ -305,15 +327,20 @@ void OnvifSearch::Run() {
         std::vector<DeviceJob> fresh;
         for (const Socket& s : sockets) {
           if (!FD_ISSET(s.get(), &readable)) continue;
-          sockaddr_in sender{};
-          int senderLength = sizeof sender;
-          const int received = recvfrom(s.get(), buffer.data(), static_cast<int>(buffer.size()), 0,
-                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
-          // Errors (an ICMP "port unreachable" surfacing as a reset, a
-          // datagram too long) cost only that datagram.
-          if (received <= 0) continue;
-          collector.Take(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
-                         ntohl(sender.sin_addr.s_addr), options_.interfaces, fresh);
+          // Everything queued is read now: one select per answer could not
+          // keep up with a few hundred devices answering every probe.
+          for (int taken = 0; taken < kDatagramsPerWake; ++taken) {
+            sockaddr_in sender{};
+            int senderLength = sizeof sender;
+            const int received = recvfrom(s.get(), buffer.data(), static_cast<int>(buffer.size()), 0,
+                                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
+            if (received == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) break;
+            // Other errors (an ICMP "port unreachable" surfacing as a reset,
+            // a datagram too long) cost only that datagram.
+            if (received <= 0) continue;
+            collector.Take(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
+                           ntohl(sender.sin_addr.s_addr), options_.interfaces, fresh);
+          }
         }
         if (!fresh.empty()) AddJobs(fresh);
       }
