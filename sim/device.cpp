@@ -62,6 +62,7 @@ constexpr NameEntry<OnvifQuirk> kOnvifQuirkNames[] = {
     {OnvifQuirk::NoLineBreaks, "no-line-breaks"},
     {OnvifQuirk::HttpDigest, "http-digest"},
     {OnvifQuirk::AnonymousReads, "anonymous-reads"},
+    {OnvifQuirk::RefuseChanges, "refuse-changes"},
 };
 
 template <typename T, std::size_t N>

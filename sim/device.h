@@ -90,6 +90,7 @@ enum class OnvifQuirk : std::uint32_t {
   NoLineBreaks = 1u << 2,   // ignores probes whose text holds a line break
   HttpDigest = 1u << 3,     // the device service demands HTTP Digest as well
   AnonymousReads = 1u << 4, // read calls need no token (a wrong token is still refused)
+  RefuseChanges = 1u << 5,  // every Set call (and SystemReboot) is refused, even from the account
 };
 
 struct OnvifSettings {

@@ -181,6 +181,8 @@ OnvifOutcome AnswerSoap(const Device& device, std::string_view body, std::int64_
     OnvifOutcome o;
     if (!Admitted(device, e.access, CheckUsernameToken(soap.header, device.onvif.userName, device.onvif.password))) {
       o = Fault(400, "s:Sender", "ter:NotAuthorized", "Sender not Authorized");
+    } else if (e.access == Access::kWrite && device.Has(OnvifQuirk::RefuseChanges)) {
+      o = Fault(400, "s:Sender", "ter:OperationProhibited", "network settings are locked");
     } else {
       o = e.run(Request{device, soap, unixSeconds});
     }

@@ -277,7 +277,23 @@ TEST(SimOnvifService, AnonymousReadsAnswerReadsWithoutTokenOnly) {
   for (const Case& c : cases) {
     OnvifOutcome o = AnswerSoap(d, Request(c.header, c.operation), 0);
     EXPECT_EQ(o.status, c.status) << c.what;
-    if (c.status == 400) EXPECT_NE(o.xml.find("ter:NotAuthorized"), std::string::npos) << c.what;
+    if (c.status == 400) {
+      EXPECT_NE(o.xml.find("ter:NotAuthorized"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(SimOnvifService, RefuseChangesRefusesSetCallsFromTheAccount) {
+  Device d = OnvifDevice();
+  d.onvif.quirks = static_cast<std::uint32_t>(OnvifQuirk::RefuseChanges);
+  const std::string right = Security("admin", "onvif1", "PasswordText");
+  OnvifOutcome read = AnswerSoap(d, Request(right, DeviceOp("GetNetworkInterfaces")), 0);
+  EXPECT_EQ(read.status, 200);
+  for (const char* operation : {"SetNetworkDefaultGateway", "SetNetworkProtocols", "SystemReboot"}) {
+    OnvifOutcome o = AnswerSoap(d, Request(right, DeviceOp(operation)), 0);
+    EXPECT_EQ(o.status, 400) << operation;
+    EXPECT_NE(o.xml.find("ter:OperationProhibited"), std::string::npos) << operation;
+    EXPECT_FALSE(o.change) << operation;
   }
 }
 
