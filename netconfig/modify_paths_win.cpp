@@ -88,8 +88,11 @@ void COrvikDlg::SetOnvifNetParam() {
   if (!PassNetmask()) return;
   if (!PassSameSegment(ThreadAnsiText(m_strDevIp))) return;
   const OnvifDeviceInfo params = MakeOnvifNetParams(ModifyParametersFromFields());
-  m_libraryCalls.onvifSetNetParam(m_hOnvifLogin, &params);
+  // The library says whether the device took every change; a refusal (a
+  // device with locked settings, one gone from the network) is a failure,
+  // not a success.
+  const bool applied = m_libraryCalls.onvifSetNetParam(m_hOnvifLogin, &params) != 0;
   m_libraryCalls.onvifLogout(m_hOnvifLogin);
   m_hOnvifLogin = 0;
-  ShowModifyMessage(ModifyMessage::kModifySuccess);
+  ShowModifyMessage(applied ? ModifyMessage::kModifySuccess : ModifyMessage::kModifyFailed);
 }

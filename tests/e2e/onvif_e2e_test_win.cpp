@@ -190,6 +190,14 @@ class OnvifModifyTest : public E2eTest {
     WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
     return text;
   }
+  // Modify IP ends with one "Modify Failed" box, and a new search lists the
+  // device at `ip` still, not at `newIp`.
+  void ExpectModifyFailedAndNoMove(const std::wstring& ip, const std::wstring& newIp) {
+    EXPECT_EQ(ModifyAndReadBox(), L"Modify Failed");
+    EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one failure, one box";
+    EXPECT_FALSE(RowAfterSearch(ip).empty()) << "not listed at " << ip;
+    EXPECT_LT(RowWhere(kIp, newIp), 0);
+  }
   // The row of `ip` after a new search, or empty when it is not listed.
   std::vector<std::wstring> RowAfterSearch(const std::wstring& ip) {
     Search();
@@ -216,10 +224,7 @@ TEST_F(OnvifModifyTest, RightPasswordMovesTheDeviceToItsNewAddressAndPort) {
 
 TEST_F(OnvifModifyTest, WrongPasswordShowsModifyFailedAndTheDeviceStays) {
   ASSERT_NO_FATAL_FAILURE(Prepare(L"192.168.1.165", L"wrong", 166));
-  EXPECT_EQ(ModifyAndReadBox(), L"Modify Failed");
-  EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one failure, one box";
-  EXPECT_FALSE(RowAfterSearch(L"192.168.1.165").empty());
-  EXPECT_LT(RowWhere(kIp, L"192.168.1.166"), 0);
+  ExpectModifyFailedAndNoMove(L"192.168.1.165", L"192.168.1.166");
 }
 
 TEST_F(OnvifModifyTest, DeviceListedFromItsDiscoveryAnswerMovesOnceGivenAGateway) {
@@ -246,6 +251,12 @@ TEST_F(OnvifModifyTest, DhcpOnKeepsTheAddressAndShowsInTheNextSearch) {
   EXPECT_EQ(row[kDhcp], L"Open");
   EXPECT_EQ(row[kMask], L"255.255.255.0");
   EXPECT_LT(RowWhere(kIp, L"192.168.1.176"), 0);
+}
+
+TEST_F(OnvifModifyTest, DeviceThatRefusesTheChangeGivesModifyFailed) {
+  // Locked Dome accepts the login but refuses every change.
+  ASSERT_NO_FATAL_FAILURE(Prepare(L"192.168.1.180", L"dome-pass", 181));
+  ExpectModifyFailedAndNoMove(L"192.168.1.180", L"192.168.1.181");
 }
 
 }  // namespace

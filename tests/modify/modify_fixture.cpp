@@ -22,7 +22,7 @@ DevLibHandle __stdcall FakeOnvifLogin(const DeviceLoginRecord* record) {
 std::int32_t __stdcall FakeSetNetParam(DevLibHandle login, const OnvifDeviceInfo* params) {
   Libraries().calls.push_back("onvifSetNetParam " + std::to_string(login));
   Libraries().netParams.push_back(*params);
-  return 1;
+  return Libraries().setNetParamResult;
 }
 std::int32_t __stdcall FakeOnvifLogout(DevLibHandle login) {
   Libraries().calls.push_back("onvifLogout " + std::to_string(login));

@@ -88,6 +88,7 @@ struct LibraryLog {
   std::vector<OnvifDeviceInfo> netParams;
   DevLibHandle sdkHandle = 0;
   DevLibHandle onvifHandle = 0;
+  std::int32_t setNetParamResult = 1;  // what TM_NET_SetNetParam returns
 };
 LibraryLog& Libraries();
 DeviceLibraryCalls FakeLibraryCalls();

@@ -103,6 +103,20 @@ TEST_F(ModifyLibraryTest, AcceptedOnvifLoginSetsTheParametersLogsOutAndReportsSu
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
 }
 
+TEST_F(ModifyLibraryTest, ParametersTheDeviceRefusedAreReportedAsAFailure) {
+  CreateWindowInMode(L"1");
+  Libraries().onvifHandle = 41;
+  Libraries().setNetParamResult = 0;
+  SelectOnvifDevice();
+  PressModifyIp();
+  ASSERT_EQ(Libraries().onvifLogins.size(), 1u);
+  DeliverEvent(Libraries().onvifLogins[0], DeviceEvent::LoginAccepted);
+  EXPECT_EQ(Libraries().calls,
+            (std::vector<std::string>{"onvifLogin", "onvifSetNetParam 41", "onvifLogout 41"}));
+  EXPECT_EQ(dialog.m_hOnvifLogin, 0);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
+}
+
 TEST_F(ModifyLibraryTest, OnvifParametersCarryTheAddressesAlsoWithDhcpOn) {
   CreateWindowInMode(L"1");
   Libraries().onvifHandle = 41;
