@@ -2,6 +2,8 @@
 // the waits around searches.
 #include "tests/e2e/e2e_fixture_win.h"
 
+#include <commctrl.h>
+
 #include <ostream>
 
 #include "tests/e2e/driver/mouse_win.h"
@@ -134,6 +136,22 @@ void E2eTest::CloseAndExpectExit() {
   window->Close();
   ASSERT_TRUE(process->WaitForExit(kExitTimeoutMs));
   EXPECT_EQ(process->ExitCode(), 0u);
+}
+
+void E2eTest::SetAddress(UINT id, BYTE a, BYTE b, BYTE c, BYTE d) const {
+  ::SendMessageW(window->Control(id), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+}
+
+std::wstring E2eTest::ReadNextBox(DWORD timeoutMs) const {
+  constexpr DWORD kBoxTextTimeoutMs = 5000;
+  HWND box = window->WaitForMessageBox(timeoutMs);
+  if (box == nullptr) return L"(no message box)";
+  // The box can show before its text can be read back from another process.
+  std::wstring text;
+  WaitUntil([&] { return !(text = TessalyWindow::MessageBoxText(box)).empty(); }, kBoxTextTimeoutMs);
+  TessalyWindow::DismissMessageBox(box);
+  WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kBoxTextTimeoutMs);
+  return text;
 }
 
 }  // namespace tessaly::e2e

@@ -69,6 +69,11 @@ class E2eTest : public ::testing::Test {
   void ClickHeading(int column) const;
   // Closes the window with WM_CLOSE and expects the process to end with 0.
   void CloseAndExpectExit();
+  // Writes a.b.c.d into the IP address control `id`.
+  void SetAddress(UINT id, BYTE a, BYTE b, BYTE c, BYTE d) const;
+  // The text of the next message box of the program (after dismissing it
+  // with OK), or "(no message box)" when none shows within `timeoutMs`.
+  std::wstring ReadNextBox(DWORD timeoutMs) const;
 
   Workspace workspace;
   std::unique_ptr<TessalyProcess> process;

@@ -40,24 +40,11 @@ class ModifyE2eTest : public E2eTest {
     ASSERT_NO_FATAL_FAILURE(ClickRow(row));
     ASSERT_TRUE(WaitUntil([&] { return window->Address(IDC_IP) == ip; }, kFieldTimeoutMs));
   }
-  void SetAddress(UINT id, BYTE a, BYTE b, BYTE c, BYTE d) const {
-    ::SendMessageW(window->Control(id), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
-  }
   // Presses Modify IP and returns the text of the box that follows, after
   // dismissing it with OK.
   std::wstring ModifyAndReadBox(DWORD timeoutMs = kOutcomeTimeoutMs) const {
     window->Command(IDC_MODIFY_IP);
     return ReadNextBox(timeoutMs);
-  }
-  std::wstring ReadNextBox(DWORD timeoutMs) const {
-    HWND box = window->WaitForMessageBox(timeoutMs);
-    if (box == nullptr) return L"(no message box)";
-    // The box can show before its text has been read back from another process.
-    std::wstring text;
-    WaitUntil([&] { return !(text = TessalyWindow::MessageBoxText(box)).empty(); }, kFieldTimeoutMs);
-    TessalyWindow::DismissMessageBox(box);
-    WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
-    return text;
   }
   // The new address 192.168.1.`last` with the mask 255.255.0.0, so that each
   // move also carries a new mask to the device.

@@ -172,23 +172,11 @@ class OnvifModifyTest : public E2eTest {
     SetAddress(IDC_IP, 192, 168, 1, newLast);
     SetAddress(IDC_NETMASK, 255, 255, 0, 0);
   }
-  void SetAddress(UINT id, BYTE a, BYTE b, BYTE c, BYTE d) const {
-    ::SendMessageW(window->Control(id), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
-  }
   // Presses Modify IP and returns the text of the box that follows (after
   // dismissing it), or "(no message box)".
   std::wstring ModifyAndReadBox() const {
     window->Command(IDC_MODIFY_IP);
     return ReadNextBox(kOutcomeTimeoutMs);
-  }
-  std::wstring ReadNextBox(DWORD timeoutMs) const {
-    HWND box = window->WaitForMessageBox(timeoutMs);
-    if (box == nullptr) return L"(no message box)";
-    std::wstring text;
-    WaitUntil([&] { return !(text = TessalyWindow::MessageBoxText(box)).empty(); }, kFieldTimeoutMs);
-    TessalyWindow::DismissMessageBox(box);
-    WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, kFieldTimeoutMs);
-    return text;
   }
   // Modify IP ends with one "Modify Failed" box, and a new search lists the
   // device at `ip` still, not at `newIp`.
