@@ -68,20 +68,9 @@ class SimulatedNetwork : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    std::string dir = TempDir();
-    configPath_ = dir + "/network.json";
-    std::ofstream(configPath_) << kNetwork;
-    sim_ = new SimProcess(UniquePrefix("simt"), {"--config", configPath_});
-    ready_ = sim_->WaitReady();
+    ready_ = StartSuiteSimulator("simt", kNetwork, sim_, configPath_);
   }
-  static void TearDownTestSuite() {
-    delete sim_;
-    sim_ = nullptr;
-    if (!configPath_.empty()) {
-      unlink(configPath_.c_str());
-      rmdir(configPath_.substr(0, configPath_.rfind('/')).c_str());
-    }
-  }
+  static void TearDownTestSuite() { StopSuiteSimulator(sim_, configPath_); }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
     ASSERT_TRUE(ready_) << sim_->Log();

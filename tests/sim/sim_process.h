@@ -123,6 +123,27 @@ class SimProcess {
 
 inline std::string UniquePrefix(const char* tag) { return std::string(tag) + std::to_string(getpid() % 100000); }
 
+// One simulator for a whole test suite: writes `network` to a temporary
+// configuration file, starts the simulator on it under a prefix made from
+// `tag` and waits until it is ready. Returns whether it came up.
+inline bool StartSuiteSimulator(const char* tag, const char* network, SimProcess*& sim, std::string& configPath) {
+  configPath = TempDir() + "/network.json";
+  std::ofstream(configPath) << network;
+  sim = new SimProcess(UniquePrefix(tag), {"--config", configPath});
+  return sim->WaitReady();
+}
+
+// Stops the suite's simulator and removes its configuration file.
+inline void StopSuiteSimulator(SimProcess*& sim, std::string& configPath) {
+  delete sim;
+  sim = nullptr;
+  if (!configPath.empty()) {
+    unlink(configPath.c_str());
+    rmdir(configPath.substr(0, configPath.rfind('/')).c_str());
+    configPath.clear();
+  }
+}
+
 // Searches from inside the tool namespace, on a thread of its own so this
 // thread's namespace never changes.
 inline std::vector<ProbeReply> Search(const std::string& toolNetns, RequestKind kind) {
