@@ -1,9 +1,10 @@
 // Every label, button caption, check box and field that the main window
 // shows (Old mode; New mode with the Modify tab and with the Upgrade tab and
 // its panel) holds its whole text: each text is measured with the control's
-// own font against the part of its client rectangle that shows. Fields hold
-// the widest values they take (255.255.255.255, port 65535) while measured.
-// Skin buttons draw their captions in their images, so they are left out.
+// own font against the part of its client rectangle that shows, and no
+// label's text runs under a neighbouring control. Fields hold the widest
+// values they take (255.255.255.255, port 65535) while measured. Skin
+// buttons draw their captions in their images, so they are left out.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -192,6 +193,35 @@ std::vector<Measure> MeasureShownTexts(HWND top) {
   return measures;
 }
 
+// Where a label draws its text of `need` pixels, on the screen.
+RECT LabelTextOnScreen(HWND label, SIZE need) {
+  RECT client{};
+  ::GetClientRect(label, &client);
+  const LONG style = StyleOf(label);
+  const LONG type = style & SS_TYPEMASK;
+  RECT text{client.left, client.top, client.left + need.cx, client.top + need.cy};
+  if (type == SS_CENTER) ::OffsetRect(&text, (client.right - client.left - need.cx) / 2, 0);
+  if (type == SS_RIGHT) ::OffsetRect(&text, client.right - client.left - need.cx, 0);
+  if ((style & SS_CENTERIMAGE) != 0) ::OffsetRect(&text, 0, (client.bottom - client.top - need.cy) / 2);
+  ::MapWindowPoints(label, nullptr, reinterpret_cast<POINT*>(&text), 2);
+  return text;
+}
+
+// The shown controls beside `label` that its text runs under (child dialogs,
+// such as the upgrade panel, are places rather than controls).
+std::vector<HWND> ControlsUnderText(HWND label, const RECT& text) {
+  std::vector<HWND> under;
+  for (HWND other = ::GetWindow(label, GW_HWNDFIRST); other != nullptr;
+       other = ::GetWindow(other, GW_HWNDNEXT)) {
+    if (other == label || !::IsWindowVisible(other) || ClassOf(other) == L"#32770") continue;
+    RECT rect{};
+    RECT overlap{};
+    ::GetWindowRect(other, &rect);
+    if (::IntersectRect(&overlap, &rect, &text)) under.push_back(other);
+  }
+  return under;
+}
+
 struct View {
   const char* name;
   const wchar_t* storedType;
@@ -222,6 +252,13 @@ TEST_P(TextFitTest, EveryShownTextFitsItsControl) {
   for (const Measure& m : measures) {
     std::wcout << (m.Fits() ? L"  fits " : L"  CUT  ") << m << L"\n";
     EXPECT_TRUE(m.Fits()) << "control " << ::GetDlgCtrlID(m.control) << " cuts its text";
+  }
+  for (const Measure& m : measures) {
+    if (ClassOf(m.control) != L"Static") continue;
+    for (HWND other : ControlsUnderText(m.control, LabelTextOnScreen(m.control, m.need))) {
+      ADD_FAILURE() << "the text of label " << ::GetDlgCtrlID(m.control) << " runs under control "
+                    << ::GetDlgCtrlID(other);
+    }
   }
   // A check box captioned by a label shows that label beside it.
   for (const CaptionLabel& c : kCaptionLabels) {
