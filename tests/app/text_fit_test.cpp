@@ -9,7 +9,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,14 +59,13 @@ SIZE SizeOf(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }
 // Text extents with the font the control draws with.
 class ControlFont {
  public:
-  explicit ControlFont(HWND control) : m_dc(::GetDC(control)) {
+  explicit ControlFont(HWND control) : m_control(control), m_dc(::GetDC(control)) {
     HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     if (font != nullptr) m_old = ::SelectObject(m_dc, font);
     ::GetTextMetricsW(m_dc, &m_metrics);
     wchar_t face[LF_FACESIZE] = {};
     ::GetTextFaceW(m_dc, LF_FACESIZE, face);
     m_face = face;
-    m_control = control;
   }
   ~ControlFont() {
     if (m_old != nullptr) ::SelectObject(m_dc, m_old);
@@ -87,7 +85,7 @@ class ControlFont {
   const std::wstring& face() const { return m_face; }
 
  private:
-  HWND m_control = nullptr;
+  HWND m_control;
   HDC m_dc;
   HGDIOBJ m_old = nullptr;
   TEXTMETRICW m_metrics{};
@@ -175,7 +173,7 @@ std::vector<Measure> MeasureShownTexts(HWND top) {
       if (type == BS_OWNERDRAW || type == BS_GROUPBOX) continue;  // skin buttons: the caption is in the image
       ControlFont font(control);
       if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-        // The box is as tall as the text's line and square.
+        // The box is the system's check mark, square.
         const LONG box = ::GetSystemMetrics(SM_CXMENUCHECK);
         EXPECT_TRUE(IsCaptionedByLabel(control)) << "check box " << ::GetDlgCtrlID(control)
                                                  << " has a caption of its own: measure it";
