@@ -162,10 +162,12 @@ BOOL COrvikDlg::OnInitDialog() {
   m_bReceiverDone = 0;
   m_bReceiverExDone = 0;
 
+  // Created before the columns, whose address and MAC widths are measured
+  // in it; the controls get it below.
+  m_hControlFont = ::CreateFontW(18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, L"microsoft yahei");
   SetUpDeviceColumns();
   StartReceivers();
 
-  m_hControlFont = ::CreateFontW(18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, L"microsoft yahei");
   for (UINT id : kFontControls) ::SendMessageW(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hControlFont), TRUE);
 
   m_btnModifyTab.SetImage(SkinFile(L"Tip.png"));

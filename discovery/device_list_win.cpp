@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -30,14 +31,40 @@ int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcsto
 // Type codes 500 to 699 tie the RTSP port to the HTTP port.
 bool RtspFollowsHttp(int typeCode) { return typeCode >= 500 && typeCode < 700; }
 
+// What the list view adds around a cell's text (its own auto-size adds the
+// same), so a column this much wider than a text shows it whole.
+constexpr int kCellTextPadding = 12;
+
+// Width of `text` at `font` (the system font when null, as a control without
+// a font of its own draws).
+int TextWidth(HFONT font, const wchar_t* text) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+// The column's width, widened where its widest text would not fit at `font`.
+int DefaultColumnWidth(const tessaly::ColumnSpec& column, HFONT font) {
+  if (column.widestText == nullptr) return column.width;
+  return std::max(column.width, TextWidth(font, column.widestText) + kCellTextPadding);
+}
+
 }  // namespace
 
+// The widths are the defaults; saved widths (SetColumnCount) replace them.
 void COrvikDlg::SetUpDeviceColumns() {
   m_listDevices.SetExtendedStyle(kGridAndFullRowSelect);
   ListLayout layout = LayoutOf(m_nSearchType);
+  // The font the list is given once the columns stand, or its own.
+  HFONT font = m_hControlFont != nullptr ? m_hControlFont
+                                         : reinterpret_cast<HFONT>(m_listDevices.SendMessage(WM_GETFONT, 0, 0));
   int index = 0;
   for (const tessaly::ColumnSpec& column : tessaly::ColumnsOf(layout)) {
-    m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, column.width);
+    m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, DefaultColumnWidth(column, font));
   }
   m_listDevices.SetColumnCount(static_cast<int>(tessaly::ColumnCountOf(layout)));
 }

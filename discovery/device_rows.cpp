@@ -14,16 +14,38 @@ bool ColumnEquals(const RowTexts& row, int column, const std::wstring& text) {
 
 }  // namespace
 
+// The widest address, and the widest MAC text: 'D' is the widest hex digit
+// in the usual faces (digits share one width).
+constexpr wchar_t kWidestAddress[] = L"255.255.255.255";
+constexpr wchar_t kWidestMac[] = L"DD:DD:DD:DD:DD:DD";
+
 const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout) {
   static const std::vector<ColumnSpec> kNew = {
-      {L"Index", 50},       {L"Model", 80},   {L"Device Name", 100}, {L"Firmware Version", 150},
-      {L"IP address", 100}, {L"Subnet Mask", 100}, {L"GateWay", 100}, {L"DNS", 100},
-      {L"MAC", 100},        {L"HTTP Port", 80},     {L"RTSP Port", 80}, {L"Channels", 80},
-      {L"DHCP Enable", 80}, {L"Type", 80},
+      {L"Index", 50},
+      {L"Model", 80},
+      {L"Device Name", 100},
+      {L"Firmware Version", 150},
+      {L"IP address", 100, kWidestAddress},
+      {L"Subnet Mask", 100, kWidestAddress},
+      {L"GateWay", 100, kWidestAddress},
+      {L"DNS", 100, kWidestAddress},
+      {L"MAC", 100, kWidestMac},
+      {L"HTTP Port", 80},
+      {L"RTSP Port", 80},
+      {L"Channels", 80},
+      {L"DHCP Enable", 80},
+      {L"Type", 80},
   };
   static const std::vector<ColumnSpec> kOld = {
-      {L"Index", 50},       {L"Model", 80}, {L"Device Name", 100}, {L"IP address", 100}, {L"Subnet Mask", 100},
-      {L"MAC", 100},        {L"HTTP Port", 80}, {L"RTSP Port", 80}, {L"Channels", 80},
+      {L"Index", 50},
+      {L"Model", 80},
+      {L"Device Name", 100},
+      {L"IP address", 100, kWidestAddress},
+      {L"Subnet Mask", 100, kWidestAddress},
+      {L"MAC", 100, kWidestMac},
+      {L"HTTP Port", 80},
+      {L"RTSP Port", 80},
+      {L"Channels", 80},
   };
   return layout == ListLayout::Old ? kOld : kNew;
 }

@@ -51,9 +51,13 @@ enum OldColumn : int {
 };
 
 // A column heading and its width in pixels; every heading is left-aligned.
+// The columns an installer must read whole (the addresses and the MAC) name
+// their widest text: such a column is made at least wide enough for it at
+// the list's font.
 struct ColumnSpec {
   const wchar_t* heading;
   int width;
+  const wchar_t* widestText = nullptr;
 };
 
 // The columns of a layout, in column order.

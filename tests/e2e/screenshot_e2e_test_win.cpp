@@ -36,19 +36,6 @@ constexpr int kGreyTolerance = 8;
 
 bool IsDark(COLORREF c) { return GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96; }
 
-// The folder to save pictures in, as a Windows path, or empty.
-std::wstring ScreenshotFolder() {
-  const char* value = std::getenv("TESSALY_E2E_SCREENSHOTS");
-  if (value == nullptr || *value == '\0') return {};
-  std::wstring folder(value, value + std::strlen(value));
-  for (wchar_t& c : folder) {
-    if (c == L'/') c = L'\\';
-  }
-  if (folder[0] == L'\\') folder = L"Z:" + folder;
-  if (folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
 struct ModeCase {
   const char* name;
   std::optional<std::string> accountIni;
@@ -96,16 +83,9 @@ TEST_P(ScreenshotTest, MainWindowDrawsItsSkin) {
   const RECT area = ClientInPicture();
   // The window and its controls paint after it shows: wait until the band
   // is there and two pictures a moment apart are the same.
-  Picture previous;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        previous = std::move(picture);
-        picture = CaptureWindow(window->handle());
-        return picture.At(area.left + client.right * 85 / 100, area.top + 8) == kBand &&
-               picture.pixels == previous.pixels;
-      },
-      kPaintTimeoutMs, kSettleMs))
-      << "the window did not finish painting";
+  ASSERT_TRUE(CaptureSettled(window->handle(), kPaintTimeoutMs, kSettleMs, picture, [&](const Picture& p) {
+    return p.At(area.left + client.right * 85 / 100, area.top + 8) == kBand;
+  })) << "the window did not finish painting";
   const std::wstring folder = ScreenshotFolder();
   if (!folder.empty()) {
     EXPECT_TRUE(SavePng(picture, folder + mode.file));

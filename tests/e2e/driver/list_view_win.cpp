@@ -55,6 +55,16 @@ std::wstring RemoteListView::Text(int row, int column) const {
   return text;
 }
 
+int RemoteListView::ColumnWidth(int column) const {
+  return static_cast<int>(Send(m_list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+}
+
+int RemoteListView::StringWidth(const std::wstring& text) const {
+  RemoteMemory remote(m_process, (text.size() + 1) * sizeof(wchar_t));
+  if (!remote.ok() || !remote.Write(0, text.c_str(), (text.size() + 1) * sizeof(wchar_t))) return 0;
+  return static_cast<int>(Send(m_list, LVM_GETSTRINGWIDTHW, 0, remote.address()));
+}
+
 std::vector<std::wstring> RemoteListView::Row(int row) const {
   std::vector<std::wstring> texts;
   const int columns = ColumnCount();

@@ -29,6 +29,9 @@ class RemoteListView {
   std::vector<std::wstring> Headings() const;
   SortMark Mark(int column) const;
   std::vector<SortMark> Marks() const;
+  int ColumnWidth(int column) const;
+  // Width of `text` in the list's own font (LVM_GETSTRINGWIDTH), 0 on failure.
+  int StringWidth(const std::wstring& text) const;
   // A screen point inside row `row` (scrolled into view first), or none.
   std::optional<POINT> RowPoint(int row) const;
   // A screen point inside the heading of `column`, or none.

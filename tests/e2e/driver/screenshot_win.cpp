@@ -4,7 +4,11 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "tests/e2e/driver/wait_win.h"
 
 namespace tessaly::e2e {
 
@@ -51,6 +55,18 @@ Picture CaptureWindow(HWND window) {
   return picture;
 }
 
+bool CaptureSettled(HWND window, DWORD timeoutMs, DWORD settleMs, Picture& picture,
+                    const std::function<bool(const Picture&)>& painted) {
+  Picture previous;
+  return WaitUntil(
+      [&] {
+        previous = std::move(picture);
+        picture = CaptureWindow(window);
+        return picture.width > 0 && picture.pixels == previous.pixels && (!painted || painted(picture));
+      },
+      timeoutMs, settleMs);
+}
+
 namespace {
 
 bool PngEncoder(CLSID* clsid) {
@@ -86,6 +102,18 @@ bool SavePng(const Picture& picture, const std::wstring& path) {
   }
   Gdiplus::GdiplusShutdown(token);
   return saved;
+}
+
+std::wstring ScreenshotFolder() {
+  const char* value = std::getenv("TESSALY_E2E_SCREENSHOTS");
+  if (value == nullptr || *value == '\0') return {};
+  std::wstring folder(value, value + std::strlen(value));
+  for (wchar_t& c : folder) {
+    if (c == L'/') c = L'\\';
+  }
+  if (folder[0] == L'\\') folder = L"Z:" + folder;
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder;
 }
 
 }  // namespace tessaly::e2e
