@@ -4,6 +4,7 @@
 // crosses the boundary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "devlibs/device_records.h"
@@ -38,6 +39,23 @@ std::int32_t __stdcall TM_NET_SetWaitTime(std::int32_t first, std::int32_t secon
 // returns, `callback` is later called once with a null record to end the
 // search (after zero or more device records).
 DevLibHandle __stdcall TM_NET_StartSearchDevice(std::int32_t multiNetmask, OnvifSearchProc callback, void* user);
+
+// Bytes read of each text given to TM_NET_SetSearchAccount, as many as the
+// user name and password fields of DeviceLoginRecord hold.
+constexpr std::size_t kSearchAccountTextBytes = 32;
+
+// Sets the account the searches started from now on ask devices with:
+// zero-terminated ANSI texts, each read up to its zero byte and at most
+// kSearchAccountTextBytes bytes (as TM_NET_Login reads its record). With an
+// account, a search reads each device's clock first and sends a WS-Security
+// UsernameToken (password digest, on the device's clock) with its queries,
+// and answers an HTTP Digest challenge; a device that refuses the account is
+// asked the rest without it. An empty (or null) password clears the account,
+// and searches ask without a user again. A running search keeps the account
+// it started with. The library keeps the password only in memory that it
+// overwrites when the account is cleared or replaced and at TM_NET_Cleanup,
+// and writes it to no trace. Returns 1 (0 only on an internal failure).
+std::int32_t __stdcall TM_NET_SetSearchAccount(const char* userName, const char* password);
 
 // Stops a running search early. A handle of 0, or of a search that has
 // ended, is harmless.
