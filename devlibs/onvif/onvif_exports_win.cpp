@@ -62,7 +62,8 @@ std::int32_t __stdcall TM_NET_SetSearchAccount(const char* userName, const char*
     // Read as TM_NET_Login reads the same texts from its record's fields.
     const onvif::SecretText secret =
         password == nullptr ? onvif::SecretText() : onvif::AnsiFieldToSecret(password, kSearchAccountTextBytes);
-    const std::string user = userName == nullptr ? std::string() : onvif::AnsiFieldToUtf8(userName, kSearchAccountTextBytes);
+    const std::string user =
+        userName == nullptr ? std::string() : onvif::AnsiFieldToUtf8(userName, kSearchAccountTextBytes);
     onvif::SetSearchAccount(user, secret);
     return 1;
   });

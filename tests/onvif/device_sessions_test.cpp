@@ -350,8 +350,9 @@ TEST(ApplyNetworkSettings, AnUnansweredAddressChangeCountsOnlyWhenTheDeviceAnswe
     const char* addressAfter;
   };
   const Case cases[] = {
-      {"moves without answering", [](Rig& r) { r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer; },
-       3, ApplyResult::kApplied, true, "10.1.2.3"},
+      {"moves without answering",
+       [](Rig& r) { r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer; }, 3,
+       ApplyResult::kApplied, true, "10.1.2.3"},
       {"moves without answering, answers there on the third look",
        [](Rig& r) {
          r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer;

@@ -181,7 +181,8 @@ TEST(XmlDocument, MemoryStaysInProportionToTheDocument) {
       const std::size_t count = std::min(kMaxXmlElements - 1, size / 2 / element.size());
       const std::string head = shape.open;
       const std::string end = shape.end;
-      const std::string uri = "urn:" + std::string(size - head.size() - 2 - count * element.size() - end.size() - 4, 'u');
+      const std::size_t uriBytes = size - head.size() - 2 - count * element.size() - end.size();
+      const std::string uri = "urn:" + std::string(uriBytes - 4, 'u');
       const std::string text = head + uri + "'>" + Repeat(element, count) + end;
       ASSERT_EQ(text.size(), size);
 

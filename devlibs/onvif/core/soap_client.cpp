@@ -35,7 +35,8 @@ std::string SoapClient::RandomText(std::size_t bytes) {
 
 bool SoapClient::SyncClock(const ServiceAddress& device) {
   SoapMessage answer;
-  return Call(device, GetSystemDateAndTimeCall(), answer, false) == CallResult::kOk && TakeDeviceClock(answer.Payload());
+  return Call(device, GetSystemDateAndTimeCall(), answer, false) == CallResult::kOk &&
+         TakeDeviceClock(answer.Payload());
 }
 
 bool SoapClient::TakeDeviceClock(XmlElement payload) {
