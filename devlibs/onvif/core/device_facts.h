@@ -46,7 +46,7 @@ std::string ScopeValue(const std::vector<std::string>& scopes, std::string_view 
 constexpr std::string_view kNameScope = "onvif://www.onvif.org/name/";
 constexpr std::string_view kHardwareScope = "onvif://www.onvif.org/hardware/";
 // Scopes some devices carry their MAC in: the long-standing vendor form and
-// the parameter name the ONVIF core specification added later.
+// the parameter name later added to the ONVIF core standard.
 constexpr std::string_view kMacScope = "onvif://www.onvif.org/MAC/";
 constexpr std::string_view kMacAddressScope = "onvif://www.onvif.org/MacAddress/";
 
