@@ -4,6 +4,7 @@
 // crosses the boundary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "devlibs/device_records.h"
@@ -39,8 +40,28 @@ std::int32_t __stdcall TM_NET_SetWaitTime(std::int32_t first, std::int32_t secon
 // search (after zero or more device records).
 DevLibHandle __stdcall TM_NET_StartSearchDevice(std::int32_t multiNetmask, OnvifSearchProc callback, void* user);
 
-// Stops a running search early. A handle of 0, or of a search that has
-// ended, is harmless.
+// Bytes read of each text given to TM_NET_SetSearchAccount, as many as the
+// user name and password fields of DeviceLoginRecord hold.
+constexpr std::size_t kSearchAccountTextBytes = 32;
+
+// Sets the account the searches started from now on ask devices with:
+// zero-terminated ANSI texts, each read up to its zero byte and at most
+// kSearchAccountTextBytes bytes (as TM_NET_Login reads its record). With an
+// account, a search reads each device's clock first and sends a WS-Security
+// UsernameToken (password digest, on the device's clock) with its queries,
+// and answers an HTTP Digest challenge; a device that refuses the account is
+// asked the rest without it. An empty (or null) password clears the account,
+// and searches ask without a user again. A running search keeps the account
+// it started with. The library keeps the password only in memory that it
+// overwrites when the account is cleared or replaced and at TM_NET_Cleanup,
+// and writes it to no trace. Returns 1 (0 only on an internal failure).
+std::int32_t __stdcall TM_NET_SetSearchAccount(const char* userName, const char* password);
+
+// Stops a running search early: returns once the search has made its null
+// call, and no callback of it runs afterwards. If the callback hangs, the
+// wait ends after a few seconds and the stop makes the null call itself (no
+// further callback of that search starts). A handle of 0, or of a search
+// that has ended, is harmless.
 std::int32_t __stdcall TM_NET_StopSearchDevice(DevLibHandle search);
 
 // Starts a login and returns at once, as QV_NET_Login does (device_sdk.h):
@@ -49,14 +70,21 @@ std::int32_t __stdcall TM_NET_StopSearchDevice(DevLibHandle search);
 DevLibHandle __stdcall TM_NET_Login(const DeviceLoginRecord* record);
 
 // Applies szIp, szNetmask, szGateway, nPort and byDhcp of `params` (read
-// during the call; the caller keeps ownership) to the logged-in device.
+// during the call; the caller keeps ownership) to the logged-in device. A
+// mask or gateway of 0.0.0.0 and a port of 0 keep the device's own. Returns
+// non-zero only when the device took every change: each call that was
+// needed answered, or a change that moves the device went out, its
+// connection then closed or went silent, and the device answers at its new
+// address within a bounded time (docs/onvif.md).
 std::int32_t __stdcall TM_NET_SetNetParam(DevLibHandle login, const OnvifDeviceInfo* params);
 
 // Ends a session. A handle of 0 or one already logged out is harmless.
 std::int32_t __stdcall TM_NET_Logout(DevLibHandle login);
 
 // Releases the library. Waits until no search callback is running or
-// pending, so none arrives after it returns. Once per process.
+// pending, so none arrives after it returns (each wait bounded, so that a
+// hung callback cannot hold it for ever), and wipes the search account.
+// Once per process.
 std::int32_t __stdcall TM_NET_Cleanup(void);
 
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include "discovery/search_request.h"
 #include "discovery/wire_format.h"
 #include "framework/worker_thread.h"
+#include "netconfig/ansi_text_win.h"
 #include "res/resource.h"
 
 namespace {
@@ -25,6 +26,17 @@ constexpr DWORD kStopPollMs = 10;
 constexpr DWORD kOnvifStartDelayMs = 1000;
 constexpr int kWaitCancelled = 2;
 constexpr UINT kReceiverExitCode = 0xDEAD;
+
+// The account fields as they stand when Search is pressed become the ONVIF
+// search's account: with a password the library asks each device with it,
+// with none it asks without a user. No copy of the password stays behind.
+void GiveOnvifSearchAccount(const std::wstring& userName, std::wstring password) {
+  std::string ansiUser = ThreadAnsiText(userName);
+  std::string ansiPassword = ThreadAnsiText(password);
+  TM_NET_SetSearchAccount(ansiUser.c_str(), ansiPassword.c_str());
+  ::SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
+  ::SecureZeroMemory(&ansiPassword[0], ansiPassword.size());
+}
 
 sockaddr_in BroadcastTarget() {
   sockaddr_in target{};
@@ -86,6 +98,7 @@ void COrvikDlg::OnSearch() {
   SendSearchEx();
   ::Sleep(kOnvifStartDelayMs);
   int multiNetmask = ::SendMessageW(GetDlgItem(IDC_MULTI_NETMASK), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  GiveOnvifSearchAccount(GetDlgItemText(IDC_USERNAME), GetDlgItemText(IDC_PASSWORD));
   m_hOnvifSearch = TM_NET_StartSearchDevice(multiNetmask, reinterpret_cast<OnvifSearchProc>(&COrvikDlg::OnvifSearchCallback), this);
   m_waitDialog.SetOwner(this);
   m_nWaitResult = static_cast<int>(m_waitDialog.DoModal());

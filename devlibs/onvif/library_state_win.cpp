@@ -17,6 +17,14 @@ std::mutex g_lock;
 bool g_winsock = false;
 WaitTimes g_times;
 DevLibHandle g_lastHandle = 0;
+// The account the next searches use; no password means none.
+std::string g_searchUser;
+SecretText g_searchPassword;
+
+// How long TM_NET_Cleanup waits for the library's threads once every search
+// is stopped and every session logged out; they end within moments, so this
+// is only reached when one hangs (in a host name lookup or a callback).
+constexpr std::uint32_t kThreadsEndWaitMs = 10000;
 
 // A table of handles to shared objects, guarded by g_lock.
 template <typename T>
@@ -79,6 +87,23 @@ WaitTimes CurrentWaitTimes() {
   return g_times;
 }
 
+void SetSearchAccount(std::string_view user, const SecretText& password) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (password.empty()) {
+    g_searchUser.clear();
+    g_searchPassword.Clear();
+    return;
+  }
+  g_searchUser = std::string(user);
+  g_searchPassword = password;
+}
+
+void CopySearchAccount(std::string& user, SecretText& password) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  user = g_searchUser;
+  password = g_searchPassword;
+}
+
 DevLibHandle AddSearch(std::shared_ptr<OnvifSearch> search) { return g_searches.Add(std::move(search)); }
 std::shared_ptr<OnvifSearch> FindSearch(DevLibHandle handle) { return g_searches.Find(handle); }
 void RemoveSearch(DevLibHandle handle) { g_searches.Take(handle); }
@@ -90,9 +115,11 @@ std::shared_ptr<OnvifSession> TakeSession(DevLibHandle handle) { return g_sessio
 void StopLibrary() {
   for (const auto& search : g_searches.All(false)) search->Stop();
   for (const auto& session : g_sessions.All(true)) session->Logout();
-  WaitForLibraryThreads();
+  WaitForLibraryThreads(kThreadsEndWaitMs);
   g_searches.All(true);
   std::lock_guard<std::mutex> guard(g_lock);
+  g_searchUser.clear();
+  g_searchPassword.Clear();
   if (g_winsock) {
     WSACleanup();
     g_winsock = false;

@@ -77,17 +77,30 @@ bool StartLibraryThread(std::function<void()> body) {
   }
 }
 
-void WaitForLibraryThreads() {
+bool WaitForLibraryThreads(std::uint32_t timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     std::vector<HANDLE> threads;
     {
       std::lock_guard<std::mutex> guard(g_lock);
       threads.swap(g_threads);
     }
-    if (threads.empty()) return;
+    if (threads.empty()) return true;
+    std::vector<HANDLE> running;
     for (HANDLE thread : threads) {
-      WaitForSingleObject(thread, INFINITE);
-      CloseHandle(thread);
+      const ULONGLONG now = GetTickCount64();
+      const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+      if (WaitForSingleObject(thread, left) == WAIT_OBJECT_0) {
+        CloseHandle(thread);
+      } else {
+        running.push_back(thread);
+      }
+    }
+    if (!running.empty()) {
+      // Kept for a later wait; each still holds its reference to the DLL.
+      std::lock_guard<std::mutex> guard(g_lock);
+      g_threads.insert(g_threads.end(), running.begin(), running.end());
+      return false;
     }
   }
 }

@@ -5,6 +5,7 @@
 // every one of them to end.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace tessaly::onvif {
@@ -13,9 +14,10 @@ namespace tessaly::onvif {
 // could be started. `body` must catch everything itself.
 bool StartLibraryThread(std::function<void()> body);
 
-// Blocks until every thread started by StartLibraryThread has ended. Must
-// not be called from one of them.
-void WaitForLibraryThreads();
+// Blocks until every thread started by StartLibraryThread has ended, or
+// `timeoutMs` has passed; false for the latter (the threads still running
+// are waited for by the next call). Must not be called from one of them.
+bool WaitForLibraryThreads(std::uint32_t timeoutMs);
 
 // True on a thread started by StartLibraryThread.
 bool OnLibraryThread();

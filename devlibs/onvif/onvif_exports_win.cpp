@@ -33,6 +33,7 @@ DevLibHandle __stdcall TM_NET_StartSearchDevice(std::int32_t multiNetmask, Onvif
     options.multiNetmask = multiNetmask != 0;
     options.listenOnGroup = multiNetmask != 0;
     options.times = onvif::CurrentWaitTimes();
+    onvif::CopySearchAccount(options.accountUser, options.accountPassword);
     std::shared_ptr<onvif::OnvifSearch> search;
     try {
       onvif::StartLibrary();
@@ -53,6 +54,18 @@ DevLibHandle __stdcall TM_NET_StartSearchDevice(std::int32_t multiNetmask, Onvif
     search->EndAtOnce();
     onvif::RemoveSearch(handle);
     return kNoDevLibHandle;
+  });
+}
+
+std::int32_t __stdcall TM_NET_SetSearchAccount(const char* userName, const char* password) {
+  return GuardedCall(kDevLibFailed, [=] {
+    // Read as TM_NET_Login reads the same texts from its record's fields.
+    const onvif::SecretText secret =
+        password == nullptr ? onvif::SecretText() : onvif::AnsiFieldToSecret(password, kSearchAccountTextBytes);
+    const std::string user =
+        userName == nullptr ? std::string() : onvif::AnsiFieldToUtf8(userName, kSearchAccountTextBytes);
+    onvif::SetSearchAccount(user, secret);
+    return 1;
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "devlibs/onvif/core/field_text.h"
 #include "devlibs/onvif/core/ipv4.h"
 
 namespace tessaly::onvif {
@@ -20,7 +21,7 @@ namespace {
 constexpr ULONG kAdapterBufferBytes = 16 * 1024;
 constexpr int kAdapterListTries = 4;
 
-std::wstring Widen(const std::string& text, UINT codePage) {
+std::wstring Widen(std::string_view text, UINT codePage) {
   if (text.empty()) return {};
   const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (length <= 0) return {};
@@ -56,20 +57,28 @@ std::int64_t SystemClock::NowUtcSeconds() {
 std::string AnsiFieldToUtf8(const char* field, std::size_t fieldSize) {
   std::size_t length = 0;
   while (length < fieldSize && field[length] != '\0') ++length;
-  return Narrow(Widen(std::string(field, length), CP_ACP), CP_UTF8);
+  // The field may hold a password: the wide copy is wiped.
+  std::wstring wide = Widen(std::string_view(field, length), CP_ACP);
+  std::string utf8 = Narrow(wide, CP_UTF8);
+  WipeText(wide);
+  return utf8;
+}
+
+SecretText AnsiFieldToSecret(const char* field, std::size_t fieldSize) {
+  std::string utf8 = AnsiFieldToUtf8(field, fieldSize);
+  SecretText secret(utf8);
+  WipeText(utf8);
+  return secret;
 }
 
 void Utf8ToAnsiField(const std::string& text, char* field, std::size_t fieldSize) {
   if (fieldSize == 0) return;
   std::memset(field, 0, fieldSize);
-  std::wstring wide = Widen(text, CP_UTF8);
-  std::string ansi = Narrow(wide, CP_ACP);
   // Whole characters only: a double-byte character is never cut in half.
-  while (ansi.size() >= fieldSize && !wide.empty()) {
-    wide.pop_back();
-    ansi = Narrow(wide, CP_ACP);
-  }
-  if (ansi.size() < fieldSize) std::memcpy(field, ansi.data(), ansi.size());
+  const std::string ansi = FitToField(text, fieldSize, [](std::string_view utf8) {
+    return Narrow(Widen(utf8, CP_UTF8), CP_ACP);
+  });
+  std::memcpy(field, ansi.data(), ansi.size());
 }
 
 std::vector<InterfaceAddress> LocalInterfaces() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devlibs/onvif/core/discovery_collector.h"
+#include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/soap_client.h"
 
 namespace tessaly::onvif {
@@ -25,8 +26,11 @@ class SystemClock : public UtcClock {
 
 // ANSI text of at most `fieldSize` bytes (stopping at the first zero) to UTF-8.
 std::string AnsiFieldToUtf8(const char* field, std::size_t fieldSize);
+// The same for a password: no copy of it stays behind but the one returned.
+SecretText AnsiFieldToSecret(const char* field, std::size_t fieldSize);
 // UTF-8 to ANSI, written zero-terminated into a field of `fieldSize` bytes;
-// a text too long keeps its first whole characters.
+// a text too long keeps its first whole characters (FitToField), in time
+// that grows with the field, not with the text.
 void Utf8ToAnsiField(const std::string& text, char* field, std::size_t fieldSize);
 
 // Every IPv4 address of the adapters that are up, loopback excepted, with

@@ -150,10 +150,24 @@ void OnvifSearch::Stop() {
   cancel_ = true;
   changed_.notify_all();
   if (runner_ == std::this_thread::get_id()) return;
-  changed_.wait(guard, [this] { return ended_; });
+  if (changed_.wait_for(guard, std::chrono::milliseconds(kStopWaitMs), [this] { return ended_; })) return;
+  // The search's thread is stuck in a callback. The caller may not wait for
+  // ever: no callback starts from now on, and the search ends here.
+  silenced_ = true;
+  guard.unlock();
+  CallEnd();
 }
 
 void OnvifSearch::Worker() {
+  try {
+    AskDevices();
+  } catch (...) {
+    // Out of memory: this worker stops. A device it had taken is reported
+    // from its discovery answer when the search ends.
+  }
+}
+
+void OnvifSearch::AskDevices() {
   SystemRandom random;
   SystemClock clock;
   const CancelFlag cancelled(cancel_);
@@ -164,13 +178,14 @@ void OnvifSearch::Worker() {
     --idleWorkers_;
     if (cancel_.load()) return;
     const std::size_t index = queue_.front();
+    DeviceJob job = jobs_[index].job;
     queue_.erase(queue_.begin());
     jobs_[index].state = JobState::kRunning;
-    DeviceJob job = jobs_[index].job;
     guard.unlock();
 
     WinsockConnection connection(cancel_, std::min(kQueryConnectMs, options_.times.exchangeMs), deadlineTick_);
     SoapClient client(connection, random, clock, options_.times.exchangeMs, options_.times.retries);
+    if (!options_.accountPassword.empty()) client.SetCredentials(options_.accountUser, options_.accountPassword.view());
     try {
       QueryDevice(client, job.service, job.facts, cancelled);
     } catch (...) {
@@ -179,7 +194,7 @@ void OnvifSearch::Worker() {
 
     guard.lock();
     if (jobs_[index].state == JobState::kRunning) {
-      jobs_[index].job.facts = job.facts;
+      jobs_[index].job.facts = std::move(job.facts);
       jobs_[index].state = JobState::kDone;
     }
     changed_.notify_all();
@@ -211,10 +226,24 @@ void OnvifSearch::AddJobs(std::vector<DeviceJob>& fresh) {
 }
 
 void OnvifSearch::Call(OnvifDeviceInfo* record) {
+  if (silenced_.load()) return;
   try {
     callback_(record, user_);
   } catch (...) {
     // The callback is foreign code; whatever it throws stops here.
+  }
+}
+
+void OnvifSearch::CallEnd() {
+  try {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (endCalled_) return;
+      endCalled_ = true;
+    }
+    callback_(nullptr, user_);
+  } catch (...) {
+    // Foreign code, or a lock that failed: nothing unwinds from here.
   }
 }
 
@@ -243,21 +272,32 @@ void OnvifSearch::DeliverDone(bool unfinishedToo) {
   }
 }
 
-void OnvifSearch::Finish() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    cancel_ = true;
-    changed_.notify_all();
+void OnvifSearch::Finish() noexcept {
+  cancel_ = true;
+  try {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      changed_.notify_all();
+    }
+    DeliverDone(true);
+  } catch (...) {
+    // Out of memory while reporting: the devices left are lost, but the
+    // search still ends.
   }
-  DeliverDone(true);
-  Call(nullptr);
-  {
+  CallEnd();
+  try {
     std::lock_guard<std::mutex> guard(lock_);
     ended_ = true;
     changed_.notify_all();
+  } catch (...) {
+    // A lock that fails leaves Stop to its bounded wait.
   }
   for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
+    try {
+      if (worker.joinable()) worker.join();
+    } catch (...) {
+      // Joining a worker that has ended cannot fail; a failure changes nothing.
+    }
   }
 }
 
@@ -267,18 +307,28 @@ void OnvifSearch::SetRunner() {
 }
 
 void OnvifSearch::EndAtOnce() {
-  SetRunner();
+  try {
+    SetRunner();
+  } catch (...) {
+    // Only Stop's test for its own thread needs the runner.
+  }
   Finish();
 }
 
 void OnvifSearch::Run() {
-  SetRunner();
-  const std::uint64_t start = GetTickCount64();
-  deadlineTick_ = start + static_cast<std::uint64_t>(options_.times.searchMs);
-  constexpr std::size_t kProbeRounds = sizeof kProbeOffsetsMs / sizeof kProbeOffsetsMs[0];
-  const std::uint64_t listenEnd = start + kProbeOffsetsMs[kProbeRounds - 1] + kListenAfterLastProbeMs;
+  // Every way out of here, an exception included, ends the search.
+  struct EndOnExit {
+    OnvifSearch& search;
+    ~EndOnExit() { search.Finish(); }
+  } end{*this};
 
   try {
+    SetRunner();
+    const std::uint64_t start = GetTickCount64();
+    deadlineTick_ = start + static_cast<std::uint64_t>(options_.times.searchMs);
+    constexpr std::size_t kProbeRounds = sizeof kProbeOffsetsMs / sizeof kProbeOffsetsMs[0];
+    const std::uint64_t listenEnd = start + kProbeOffsetsMs[kProbeRounds - 1] + kListenAfterLastProbeMs;
+
     std::vector<Socket> sockets;
     for (const InterfaceAddress& local : options_.interfaces) OpenProbeSocket(local, sockets);
     const std::size_t probeSockets = sockets.size();
@@ -349,7 +399,6 @@ void OnvifSearch::Run() {
   } catch (...) {
     // Out of memory or sockets: the search ends here with what it has.
   }
-  Finish();
 }
 
 }  // namespace tessaly::onvif

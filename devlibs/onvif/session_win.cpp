@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 
 #include "devlibs/onvif/core/device_sessions.h"
@@ -19,6 +20,58 @@ std::mutex g_servicesLock;
 std::map<std::string, ServiceAddress> g_services;
 // Service paths remembered; a search adds at most its own device count.
 constexpr std::size_t kMaxRememberedServices = 4096;
+
+// Looking for a device that went silent after a change that moves it: how
+// long in all, how long each connect and each answer may take, and the
+// pause between two looks (a device that has not moved yet refuses the
+// connection at once).
+constexpr int kMoveConfirmMs = 15000;
+constexpr int kConfirmConnectMs = 1000;
+constexpr int kConfirmExchangeMs = 3000;
+constexpr int kConfirmPauseMs = 500;
+// Longest wait of Logout for a login check to end: the check's connection
+// gives up within kCancelSliceMs of the cancel, so this is only reached when
+// something hangs (a host name lookup, the program's event callback).
+constexpr int kLogoutWaitMs = 5000;
+
+// Pauses until a tick deadline, in slices that look at the cancel flag.
+class TickPause : public PollPause {
+ public:
+  TickPause(const std::atomic<bool>& cancel, std::uint64_t deadlineTick) : cancel_(cancel), deadline_(deadlineTick) {}
+  bool Next() override {
+    const std::uint64_t resume = GetTickCount64() + kConfirmPauseMs;
+    if (resume >= deadline_) return false;
+    while (!cancel_.load()) {
+      const std::uint64_t now = GetTickCount64();
+      if (now >= resume) return true;
+      Sleep(static_cast<DWORD>(std::min<std::uint64_t>(kCancelSliceMs, resume - now)));
+    }
+    return false;
+  }
+
+ private:
+  const std::atomic<bool>& cancel_;
+  std::uint64_t deadline_;
+};
+
+// Looks for the device on connections of its own, with their own deadline:
+// the apply's connection may be near the end of its time.
+class ConnectionWatch : public DeviceWatch {
+ public:
+  explicit ConnectionWatch(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+  bool AnswersAt(const ServiceAddress& where) override {
+    const std::uint64_t deadline = GetTickCount64() + kMoveConfirmMs;
+    SystemRandom random;
+    SystemClock clock;
+    WinsockConnection connection(cancel_, kConfirmConnectMs, deadline);
+    SoapClient client(connection, random, clock, kConfirmExchangeMs, 0);
+    TickPause pause(cancel_, deadline);
+    return DeviceAnswersAt(client, where, pause);
+  }
+
+ private:
+  const std::atomic<bool>& cancel_;
+};
 
 }  // namespace
 
@@ -42,11 +95,21 @@ OnvifSession::OnvifSession(const DeviceLoginRecord& record, const ServiceAddress
     : device_(device),
       times_(times),
       user_(AnsiFieldToUtf8(record.szUserName, sizeof record.szUserName)),
-      password_(AnsiFieldToUtf8(record.szPassword, sizeof record.szPassword)),
+      password_(AnsiFieldToSecret(record.szPassword, sizeof record.szPassword)),
       userData_(record.pUserData),
       event_(record.pfnEvent) {}
 
 void OnvifSession::CheckCredentials() {
+  // Whatever happens here, the check ends: Logout and SetNetParam wait for it.
+  struct EndCheck {
+    OnvifSession& session;
+    ~EndCheck() {
+      std::lock_guard<std::mutex> guard(session.lock_);
+      session.checking_ = false;
+      session.changed_.notify_all();
+    }
+  } end{*this};
+
   LoginVerdict verdict = LoginVerdict::kRefused;
   try {
     SystemRandom random;
@@ -56,25 +119,25 @@ void OnvifSession::CheckCredentials() {
     WinsockConnection connection(cancel_, std::min(kConnectTimeoutMs, times_.exchangeMs),
                                  GetTickCount64() + static_cast<std::uint64_t>(ApplyDeadlineMs(times_)));
     SoapClient client(connection, random, clock, times_.exchangeMs, times_.retries);
-    client.SetCredentials(user_, password_);
+    client.SetCredentials(user_, password_.view());
     verdict = CheckLogin(client, device_);
   } catch (...) {
     verdict = LoginVerdict::kRefused;
   }
-  std::unique_lock<std::mutex> guard(lock_);
-  accepted_ = verdict == LoginVerdict::kAccepted;
-  // The event goes out with the lock held, so Logout cannot return while it
-  // runs; after a Logout none goes out at all.
-  if (!cancel_.load() && event_ != nullptr) {
-    const DeviceEvent code = accepted_ ? DeviceEvent::LoginAccepted : DeviceEvent::LoginRefused;
-    try {
-      event_(0, static_cast<std::int32_t>(code), nullptr, userData_);
-    } catch (...) {
-      // Foreign code; nothing unwinds into the library.
-    }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    accepted_ = verdict == LoginVerdict::kAccepted;
+    // After a Logout no event goes out. One that goes out runs before the
+    // check ends, so Logout waits for it (within its bound); it runs without
+    // the lock, so a callback that hangs cannot hold Logout for ever.
+    if (cancel_.load() || event_ == nullptr) return;
   }
-  checking_ = false;
-  changed_.notify_all();
+  const DeviceEvent code = verdict == LoginVerdict::kAccepted ? DeviceEvent::LoginAccepted : DeviceEvent::LoginRefused;
+  try {
+    event_(0, static_cast<std::int32_t>(code), nullptr, userData_);
+  } catch (...) {
+    // Foreign code; nothing unwinds into the library.
+  }
 }
 
 void OnvifSession::Abandon() {
@@ -85,8 +148,11 @@ void OnvifSession::Abandon() {
 
 bool OnvifSession::SetNetParam(const OnvifDeviceInfo& params) {
   {
+    // The check ends within its own deadline (plus the event), so this wait
+    // has one too.
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return !checking_; });
+    const auto bound = std::chrono::milliseconds(ApplyDeadlineMs(times_) + kLogoutWaitMs);
+    if (!changed_.wait_for(guard, bound, [this] { return !checking_; })) return false;
     if (!accepted_ || cancel_.load()) return false;
   }
   NetworkSettings settings;
@@ -96,15 +162,16 @@ bool OnvifSession::SetNetParam(const OnvifDeviceInfo& params) {
   WinsockConnection connection(cancel_, std::min(kConnectTimeoutMs, times_.exchangeMs),
                                GetTickCount64() + static_cast<std::uint64_t>(ApplyDeadlineMs(times_)));
   SoapClient client(connection, random, clock, times_.exchangeMs, times_.retries);
-  client.SetCredentials(user_, password_);
+  client.SetCredentials(user_, password_.view());
   client.SyncClock(device_);
-  return ApplyNetworkSettings(client, device_, settings) == ApplyResult::kApplied;
+  ConnectionWatch watch(cancel_);
+  return ApplyNetworkSettings(client, device_, settings, watch) == ApplyResult::kApplied;
 }
 
 void OnvifSession::Logout() {
   cancel_ = true;
   std::unique_lock<std::mutex> guard(lock_);
-  changed_.wait(guard, [this] { return !checking_; });
+  changed_.wait_for(guard, std::chrono::milliseconds(kLogoutWaitMs), [this] { return !checking_; });
 }
 
 }  // namespace tessaly::onvif

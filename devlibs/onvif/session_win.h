@@ -10,6 +10,7 @@
 
 #include "devlibs/device_records.h"
 #include "devlibs/onvif/core/device_facts.h"
+#include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/wait_times.h"
 
 namespace tessaly::onvif {
@@ -25,24 +26,26 @@ class OnvifSession {
   // No event will follow: for a session whose thread could not start.
   void Abandon();
 
-  // Applies the record's new parameters; true when the device took them all.
+  // Applies the record's new parameters; true when the device took them all
+  // (ApplyNetworkSettings). Bounded by the apply's deadline, plus the time a
+  // device that went silent is looked for at its new address.
   bool SetNetParam(const OnvifDeviceInfo& params);
 
-  // Cancels a running check or apply and waits until no callback of this
-  // session runs or can run.
+  // Cancels a running check or apply and waits, for a bounded time, until no
+  // callback of this session runs or can run.
   void Logout();
 
  private:
   const ServiceAddress device_;
   const WaitTimes times_;
   std::string user_;
-  std::string password_;
+  SecretText password_;
   void* userData_;
   DeviceEventProc event_;
 
   std::mutex lock_;
   std::condition_variable changed_;
-  bool checking_ = true;
+  bool checking_ = true;  // until the check and its event are over
   bool accepted_ = false;
   std::atomic<bool> cancel_{false};
 };

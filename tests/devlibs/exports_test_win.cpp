@@ -21,7 +21,7 @@ const LibraryExports kLibraries[] = {
      {"QV_NET_Startup", "QV_NET_SetWaitTime", "QV_NET_Login", "QV_NET_Upgrade", "QV_NET_Logout", "QV_NET_Cleanup"}},
     {L"VUDozodUvezaz.dll",
      {"TM_NET_Startup", "TM_NET_SetWaitTime", "TM_NET_StartSearchDevice", "TM_NET_StopSearchDevice", "TM_NET_Login",
-      "TM_NET_SetNetParam", "TM_NET_Logout", "TM_NET_Cleanup"}},
+      "TM_NET_SetNetParam", "TM_NET_Logout", "TM_NET_Cleanup", "TM_NET_SetSearchAccount"}},
     {L"KELNETClient.dll",
      {"KELNET_OpenServer", "KELNET_RegServerMsgCallback", "KELNET_GetServerInfo", "KELNET_UpdateServer",
       "KELNET_CloseServer"}},

@@ -32,19 +32,21 @@ std::string Describe(const std::vector<std::string>& differences) {
   return text;
 }
 
-// Columns 1 to 13 of every row networks/onvif.json gives. ONVIF rows have
-// no model or firmware, the library's MAC text (12 hex digits), the device's
-// port in both port columns and a type code from 900. Gate Camera answers
-// nothing but discovery without a user; Foreign Bullet lies outside every
-// local subnet and is not asked; Slow Web Camera is still being asked at the
+// Columns 1 to 13 of every row networks/onvif.json gives to a search without
+// a password. ONVIF rows have no model or firmware, the library's MAC text
+// (12 hex digits), the device's port in both port columns and a type code
+// from 900; a device whose information can be read is named by it
+// ("manufacturer model"). Gate Camera answers nothing but discovery without
+// the account, as real cameras do; Foreign Bullet lies outside every local
+// subnet and is not asked; Slow Web Camera is still being asked at the
 // deadline: these three show only what their discovery answer told, as do
-// the two devices with names to convert and cut. Twin Path Camera and Late
-// Twin Camera answer both ways: the row listed first (UDP for the one, ONVIF
-// for the other, whose UDP reply comes late) stays.
+// the two login-protected devices with names to convert and cut. Twin Path
+// Camera and Late Twin Camera answer both ways: the row listed first (UDP
+// for the one, ONVIF for the other, whose UDP reply comes late) stays.
 const std::vector<std::vector<std::wstring>> kRows = {
-    {L"", L"Lobby Dome", L"", L"192.168.1.150", L"255.255.255.0", L"192.168.1.1", L"192.168.1.53", L"001A2B003001",
-     L"8080", L"8080", L"2", L"Close", L"900"},
-    {L"", L"Yard Recorder", L"", L"10.0.0.150", L"255.255.0.0", L"10.0.0.1", L"10.0.0.53", L"001A2B003002", L"80",
+    {L"", L"Tessaly Sim IPC-D2", L"", L"192.168.1.150", L"255.255.255.0", L"192.168.1.1", L"192.168.1.53",
+     L"001A2B003001", L"8080", L"8080", L"2", L"Close", L"900"},
+    {L"", L"Tessaly Sim NVR-16", L"", L"10.0.0.150", L"255.255.0.0", L"10.0.0.1", L"10.0.0.53", L"001A2B003002", L"80",
      L"80", L"16", L"Open", L"910"},
     {L"", L"Gate Camera", L"", L"10.0.0.151", L"", L"", L"", L"", L"80", L"80", L"0", L"Close", L"900"},
     {L"", L"Foreign Bullet", L"", L"192.168.5.20", L"", L"", L"", L"", L"81", L"81", L"0", L"Close", L"900"},
@@ -55,13 +57,36 @@ const std::vector<std::vector<std::wstring>> kRows = {
      L"00:1A:2B:00:30:07", L"80", L"554", L"4", L"Close", L"300"},
     {L"IPCAMERA", L"Late UDP Camera", L"V5.1.28 build 240720", L"192.168.1.70", L"255.255.255.0", L"192.168.1.1",
      L"192.168.1.1", L"00:1A:2B:00:30:08", L"80", L"554", L"1", L"Close", L"300"},
-    {L"", L"Late Twin Camera", L"", L"10.0.0.60", L"255.255.255.0", L"10.0.0.1", L"10.0.0.1", L"001A2B003009", L"80",
-     L"80", L"1", L"Close", L"900"},
+    {L"", L"Tessaly Sim IPC-L1", L"", L"10.0.0.60", L"255.255.255.0", L"10.0.0.1", L"10.0.0.1", L"001A2B003009",
+     L"80", L"80", L"1", L"Close", L"900"},
     {L"", L"Caf\u00e9 Entr\u00e9e Dome", L"", L"10.0.0.153", L"", L"", L"", L"", L"80", L"80", L"0", L"Close", L"900"},
     // The name field holds 63 characters.
     {L"", L"Parking Garage Level Three North Ramp Entrance Camera No 12 - \u00c9", L"", L"10.0.0.154", L"", L"", L"",
      L"", L"80", L"80", L"0", L"Close", L"900"},
 };
+// The rows of the three login-protected devices the search asks, when the
+// main window's password is their account's: every column an ONVIF row
+// shows. The other rows read as without the password.
+const std::vector<std::vector<std::wstring>> kAccountRows = {
+    {L"", L"Tessaly Sim IPC-G1", L"", L"10.0.0.151", L"255.255.255.0", L"10.0.0.1", L"10.0.0.1", L"001A2B003003",
+     L"80", L"80", L"1", L"Close", L"900"},
+    {L"", L"Tessaly Sim IPC-C1", L"", L"10.0.0.153", L"255.255.255.0", L"10.0.0.1", L"10.0.0.1", L"001A2B00300A",
+     L"80", L"80", L"1", L"Close", L"900"},
+    {L"", L"Tessaly Sim IPC-N1", L"", L"10.0.0.154", L"255.255.255.0", L"10.0.0.1", L"10.0.0.1", L"001A2B00300B",
+     L"80", L"80", L"1", L"Close", L"900"},
+};
+
+// kRows with the rows of kAccountRows in place of those of the same address.
+std::vector<std::vector<std::wstring>> RowsWithTheAccount() {
+  std::vector<std::vector<std::wstring>> rows = kRows;
+  for (const std::vector<std::wstring>& account : kAccountRows) {
+    for (std::vector<std::wstring>& row : rows) {
+      if (row[kIp - 1] == account[kIp - 1]) row = account;
+    }
+  }
+  return rows;
+}
+
 const std::vector<std::wstring> kOnvifIps = {L"192.168.1.150", L"10.0.0.150", L"10.0.0.151", L"192.168.5.20",
                                              L"10.0.0.152",    L"10.0.0.60",  L"10.0.0.153", L"10.0.0.154"};
 // Reported only at the ONVIF search's deadline.
@@ -80,13 +105,15 @@ class OnvifSearchTest : public E2eTest {
     WaitUntil([&] { return (dialog = window->WaitDialog()) != nullptr; }, kSearchTimeoutMs, kDialogPollMs);
     return dialog;
   }
-  // Searches, lets the search run to its end and compares every row.
-  void SearchAndExpectEveryRow() const {
-    PressSearch();
-    ASSERT_TRUE(WaitForRows(static_cast<int>(kRows.size()), kOnvifSearchTimeoutMs)) << "rows: " << List().RowCount();
+  // Searches, lets the search run to its end and compares every row. The
+  // wait dialog shows first, so the rows counted are this search's, not
+  // those of the search before.
+  void SearchAndExpectEveryRow(const std::vector<std::vector<std::wstring>>& rows = kRows) const {
+    ASSERT_NE(SearchUntilWaitDialog(), nullptr) << "no wait dialog";
+    ASSERT_TRUE(WaitForRows(static_cast<int>(rows.size()), kOnvifSearchTimeoutMs)) << "rows: " << List().RowCount();
     ASSERT_TRUE(WaitForSearchEnd(kOnvifSearchTimeoutMs));
     WaitForQuietList(kQuietMs);
-    const std::vector<std::string> differences = CompareRows(kRows, List().Rows(), kIp);
+    const std::vector<std::string> differences = CompareRows(rows, List().Rows(), kIp);
     EXPECT_TRUE(differences.empty()) << Describe(differences);
   }
 };
@@ -94,6 +121,24 @@ class OnvifSearchTest : public E2eTest {
 TEST_F(OnvifSearchTest, NewModeListsOnvifDevicesBesideUdpDevices) {
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
   SearchAndExpectEveryRow();
+}
+
+// The password field at the moment Search is pressed is the ONVIF search's
+// account: the right one fills every column of the login-protected
+// devices; a wrong one, or none, lists them with their discovery facts
+// only, and shows no message box.
+TEST_F(OnvifSearchTest, ThePasswordFieldGivesLoginProtectedDevicesEveryColumn) {
+  ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
+  ASSERT_EQ(window->Text(IDC_USERNAME), L"admin");
+  window->SetText(IDC_PASSWORD, L"admin");
+  ASSERT_NO_FATAL_FAILURE(SearchAndExpectEveryRow(RowsWithTheAccount()));
+
+  window->SetText(IDC_PASSWORD, L"wrong");
+  ASSERT_NO_FATAL_FAILURE(SearchAndExpectEveryRow());
+  EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)");
+
+  window->SetText(IDC_PASSWORD, L"");
+  ASSERT_NO_FATAL_FAILURE(SearchAndExpectEveryRow()) << "a cleared password asks without the account again";
 }
 
 TEST_F(OnvifSearchTest, WaitDialogEndsByItselfOnceTheOnvifSearchReportedEveryDevice) {
@@ -158,9 +203,10 @@ class OnvifModifyTest : public E2eTest {
     WaitForQuietList(kQuietMs);
   }
   // Starts in New mode, searches, selects the ONVIF row of `ip`, types
-  // `password` and the new address 192.168.1.`newLast` with mask
-  // 255.255.0.0 (so the move carries a new mask too).
-  void Prepare(const std::wstring& ip, const std::wstring& password, BYTE newLast) {
+  // `password` and the new address 192.168.1.`newLast`, with mask
+  // 255.255.0.0 (so the move carries a new mask too) unless `typeMask` is
+  // false.
+  void Prepare(const std::wstring& ip, const std::wstring& password, BYTE newLast, bool typeMask = true) {
     ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
     ASSERT_NO_FATAL_FAILURE(Search());
     const int row = RowWhere(kIp, ip);
@@ -170,7 +216,7 @@ class OnvifModifyTest : public E2eTest {
     ASSERT_TRUE(WaitUntil([&] { return window->Address(IDC_IP) == ip; }, kFieldTimeoutMs));
     window->SetText(IDC_PASSWORD, password);
     SetAddress(IDC_IP, 192, 168, 1, newLast);
-    SetAddress(IDC_NETMASK, 255, 255, 0, 0);
+    if (typeMask) SetAddress(IDC_NETMASK, 255, 255, 0, 0);
   }
   // Presses Modify IP and returns the text of the box that follows (after
   // dismissing it), or "(no message box)".
@@ -215,15 +261,20 @@ TEST_F(OnvifModifyTest, WrongPasswordShowsModifyFailedAndTheDeviceStays) {
   ExpectModifyFailedAndNoMove(L"192.168.1.165", L"192.168.1.166");
 }
 
-TEST_F(OnvifModifyTest, DeviceListedFromItsDiscoveryAnswerMovesOnceGivenAGateway) {
-  // Plain Dome tells nothing but its discovery answer without a user, so
-  // its row has no gateway and no MAC; the installer types the gateway.
-  ASSERT_NO_FATAL_FAILURE(Prepare(L"192.168.1.170", L"dome-pass", 171));
+TEST_F(OnvifModifyTest, MaskAndGatewayLeftAsListedAreKeptAndTheDeviceMoves) {
+  // Plain Dome tells nothing but its discovery answer without the account,
+  // so its row has no mask, gateway or MAC (0.0.0.0 in the fields); the
+  // installer types only the new address.
+  ASSERT_NO_FATAL_FAILURE(Prepare(L"192.168.1.170", L"dome-pass", 171, false));
+  EXPECT_EQ(window->Address(IDC_NETMASK), L"0.0.0.0");
   EXPECT_EQ(window->Address(IDC_GATEWAY), L"0.0.0.0");
-  SetAddress(IDC_GATEWAY, 192, 168, 1, 1);
   EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
+  // The password still in its field lets the next search read the details.
   const std::vector<std::wstring> moved = RowAfterSearch(L"192.168.1.171");
   ASSERT_FALSE(moved.empty()) << "not listed at its new address";
+  EXPECT_EQ(moved[kMask], L"255.255.255.0") << "the device kept its own mask";
+  EXPECT_EQ(moved[kGateway], L"192.168.1.1") << "and its own gateway";
+  EXPECT_EQ(moved[kMac], L"001A2B003103");
   EXPECT_LT(RowWhere(kIp, L"192.168.1.170"), 0);
 }
 

@@ -4,6 +4,7 @@
 // that change network settings.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,38 @@ using testing::CountingRandom;
 using testing::FakeConnection;
 using testing::FakeOnvifDevice;
 using testing::FixedClock;
+using testing::Silence;
 
 class NeverCancelled : public CancelCheck {
  public:
   bool Cancelled() const override { return false; }
+};
+
+// Lets DeviceAnswersAt look a given number of times.
+class CountedPause : public PollPause {
+ public:
+  explicit CountedPause(int looks) : left_(looks - 1) {}
+  bool Next() override { return left_-- > 0; }
+
+ private:
+  int left_;
+};
+
+// The library's way of looking for a moved device, on the rig's connection,
+// with a bounded number of looks; records where it looked.
+class PollingWatch : public DeviceWatch {
+ public:
+  PollingWatch(SoapClient& client, int looks) : client_(client), looks_(looks) {}
+  bool AnswersAt(const ServiceAddress& where) override {
+    asked.push_back(where.host + ":" + std::to_string(where.port));
+    CountedPause pause(looks_);
+    return DeviceAnswersAt(client_, where, pause);
+  }
+  std::vector<std::string> asked;
+
+ private:
+  SoapClient& client_;
+  int looks_;
 };
 
 struct Rig {
@@ -31,16 +60,25 @@ struct Rig {
   FixedClock clock;
   SoapClient client{connection, random, clock, 1000, 0};
   ServiceAddress address{"127.0.0.1", 80, "/onvif/device_service"};
+  PollingWatch watch{client, 3};
 };
 
-TEST(QueryDevice, FillsEveryFieldTheDeviceGivesFreely) {
-  Rig rig;
+const std::set<std::string> kEveryRead = {"GetDeviceInformation", "GetNetworkInterfaces", "GetNetworkDefaultGateway",
+                                          "GetDNS", "GetNetworkProtocols", "GetVideoSources"};
+
+DeviceFacts FactsFromScopes() {
   DeviceFacts facts;
   facts.ip = "127.0.0.1";
   facts.port = 80;
   facts.name = "Front Door";
+  return facts;
+}
+
+TEST(QueryDevice, FillsEveryFieldTheDeviceGivesFreely) {
+  Rig rig;
+  DeviceFacts facts = FactsFromScopes();
   QueryDevice(rig.client, rig.address, facts, NeverCancelled());
-  EXPECT_EQ(facts.name, "Front Door") << "the name scope wins over the model";
+  EXPECT_EQ(facts.name, "Maker Cam 1") << "the device's own information names it before its scopes";
   EXPECT_EQ(facts.mac, "001A2B3C4D5E");
   EXPECT_EQ(facts.mask, "255.0.0.0");
   EXPECT_EQ(facts.gateway, "127.0.0.254");
@@ -48,38 +86,78 @@ TEST(QueryDevice, FillsEveryFieldTheDeviceGivesFreely) {
   EXPECT_EQ(facts.port, 80);
   EXPECT_EQ(facts.channels, 4);
   EXPECT_FALSE(facts.dhcp);
-  for (const auto& call : rig.device.Calls()) {
-    EXPECT_EQ(call.body.find("UsernameToken"), std::string::npos) << "a search has no user to send";
-  }
+  for (const auto& call : rig.device.Calls()) EXPECT_FALSE(call.hasToken) << "a search without an account";
+  EXPECT_EQ(rig.device.Operations().front(), "GetDeviceInformation") << "no clock to read without an account";
 }
 
-TEST(QueryDevice, WhatNeedsAUserStaysEmpty) {
+TEST(QueryDevice, WhatNeedsAUserStaysAsTheScopesToldIt) {
   Rig rig;
-  rig.device.needAuth = {"GetDeviceInformation", "GetNetworkInterfaces", "GetNetworkDefaultGateway", "GetDNS",
-                         "GetVideoSources"};
+  rig.device.needAuth = kEveryRead;
   rig.device.state.videoSources = 2;
-  DeviceFacts facts;
-  facts.ip = "127.0.0.1";
-  facts.port = 80;
-  facts.name = "IPC-100";
-  facts.nameIsHardware = true;
+  DeviceFacts facts = FactsFromScopes();
+  facts.mac = "0A0B0C0D0E0F";
   QueryDevice(rig.client, rig.address, facts, NeverCancelled());
-  EXPECT_EQ(facts.name, "IPC-100");
-  EXPECT_EQ(facts.mac, "");
+  EXPECT_EQ(facts.name, "Front Door");
+  EXPECT_EQ(facts.mac, "0A0B0C0D0E0F") << "a MAC scope is kept";
   EXPECT_EQ(facts.mask, "");
   EXPECT_EQ(facts.gateway, "");
   EXPECT_EQ(facts.dns, "");
   EXPECT_EQ(facts.channels, 2) << "from the capabilities, which need no user";
 }
 
-TEST(QueryDevice, ModelReplacesAHardwareScopeName) {
+// A device that answers nothing but the calls every device must answer
+// without a user (as real cameras do), asked with the search's account.
+TEST(QueryDevice, WithTheAccountEveryFieldIsFilled) {
+  struct Case {
+    const char* name;
+    bool httpDigest;
+    std::int64_t localClock;
+  };
+  const Case cases[] = {
+      {"WS-Security token", false, 1700000000},
+      {"HTTP Digest as well", true, 1700000000},
+      {"local clock a day behind the device's", false, 1700000000 - 86400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.localClock);
+    rig.device.needAuth = kEveryRead;
+    rig.device.httpDigest = c.httpDigest;
+    rig.client.SetCredentials("admin", "secret");
+    DeviceFacts facts = FactsFromScopes();
+    QueryDevice(rig.client, rig.address, facts, NeverCancelled());
+    EXPECT_EQ(facts.name, "Maker Cam 1");
+    EXPECT_EQ(facts.mac, "001A2B3C4D5E");
+    EXPECT_EQ(facts.mask, "255.0.0.0");
+    EXPECT_EQ(facts.gateway, "127.0.0.254");
+    EXPECT_EQ(facts.dns, "127.0.0.53");
+    EXPECT_EQ(facts.channels, 4);
+    const std::vector<testing::RecordedCall> calls = rig.device.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().operation, "GetSystemDateAndTime") << "the device's clock first";
+    EXPECT_FALSE(calls.front().hasToken);
+    for (const auto& call : calls) {
+      EXPECT_TRUE(kEveryRead.count(call.operation) == 0 || call.authenticated) << call.operation;
+    }
+  }
+}
+
+// A wrong password must not show less than no password: a device with
+// anonymous reads refuses a wrong token (as devices do), so the search asks
+// the rest without it, and tries the account once only.
+TEST(QueryDevice, AWrongAccountFallsBackToAskingWithoutIt) {
   Rig rig;
-  DeviceFacts facts;
-  facts.ip = "127.0.0.1";
-  facts.name = "IPC-100";
-  facts.nameIsHardware = true;
+  rig.device.needAuth = {};
+  rig.client.SetCredentials("admin", "wrong");
+  DeviceFacts facts = FactsFromScopes();
   QueryDevice(rig.client, rig.address, facts, NeverCancelled());
   EXPECT_EQ(facts.name, "Maker Cam 1");
+  EXPECT_EQ(facts.mac, "001A2B3C4D5E");
+  EXPECT_EQ(facts.gateway, "127.0.0.254");
+  EXPECT_EQ(facts.channels, 4);
+  int tokens = 0;
+  for (const auto& call : rig.device.Calls()) tokens += call.hasToken ? 1 : 0;
+  EXPECT_EQ(tokens, 1);
 }
 
 TEST(QueryDevice, StopsAtAnUnreachableDevice) {
@@ -145,10 +223,14 @@ TEST(NetworkSettings, FromTheRecordTexts) {
   EXPECT_EQ(s.gateway, "192.168.1.1");
   EXPECT_EQ(s.httpPort, 8080);
   EXPECT_EQ(s.mac, "001A2B3C4D5E");
-  ASSERT_TRUE(MakeNetworkSettings("192.168.1.20", "255.255.255.0", "0.0.0.0", 0, false, "", s));
-  EXPECT_EQ(s.gateway, "") << "0.0.0.0 means no gateway";
+  ASSERT_TRUE(MakeNetworkSettings("192.168.1.20", "0.0.0.0", "0.0.0.0", 0, false, "", s));
+  EXPECT_EQ(s.prefixLength, 0) << "mask 0.0.0.0 keeps the device's";
+  EXPECT_EQ(s.gateway, "") << "0.0.0.0 keeps the device's gateway";
   EXPECT_EQ(s.httpPort, 0) << "port 0 keeps the device's";
+  ASSERT_TRUE(MakeNetworkSettings("192.168.1.20", "", "", 80, false, "", s));
+  EXPECT_EQ(s.prefixLength, 0) << "no mask keeps the device's";
   EXPECT_FALSE(MakeNetworkSettings("192.168.1.20", "255.0.255.0", "", 80, false, "", s)) << "mask with a hole";
+  EXPECT_FALSE(MakeNetworkSettings("192.168.1.20", "255.255.255", "", 80, false, "", s));
   EXPECT_FALSE(MakeNetworkSettings("0.0.0.0", "255.255.255.0", "", 80, false, "", s));
   EXPECT_FALSE(MakeNetworkSettings("192.168.1", "255.255.255.0", "", 80, false, "", s));
   EXPECT_TRUE(MakeNetworkSettings("", "", "", 80, true, "", s)) << "DHCP needs no address";
@@ -164,11 +246,14 @@ NetworkSettings Settings(const char* ip, int prefix, const char* gateway, int po
   return s;
 }
 
+ApplyResult Apply(Rig& rig, const NetworkSettings& settings) {
+  return ApplyNetworkSettings(rig.client, rig.address, settings, rig.watch);
+}
+
 TEST(ApplyNetworkSettings, ChangesEverythingBeforeTheAddress) {
   Rig rig;
   rig.client.SetCredentials("admin", "secret");
-  EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("127.0.0.2", 16, "127.0.0.1", 8080)),
-            ApplyResult::kApplied);
+  EXPECT_EQ(Apply(rig, Settings("127.0.0.2", 16, "127.0.0.1", 8080)), ApplyResult::kApplied);
   EXPECT_EQ(rig.device.Operations(),
             (std::vector<std::string>{"GetNetworkInterfaces", "GetNetworkProtocols", "GetNetworkDefaultGateway",
                                       "SetNetworkProtocols", "SetNetworkDefaultGateway", "SetNetworkInterfaces"}));
@@ -184,6 +269,17 @@ TEST(ApplyNetworkSettings, ChangesEverythingBeforeTheAddress) {
                                "</tt:Manual><tt:DHCP>false</tt:DHCP>"),
             std::string::npos);
   for (std::size_t i = 3; i < calls.size(); ++i) EXPECT_TRUE(calls[i].authenticated) << calls[i].operation;
+  EXPECT_TRUE(rig.watch.asked.empty()) << "every change was answered";
+}
+
+TEST(ApplyNetworkSettings, AnUnknownMaskKeepsTheDevicesPrefix) {
+  Rig rig;
+  rig.device.state.prefixLength = 22;
+  rig.client.SetCredentials("admin", "secret");
+  EXPECT_EQ(Apply(rig, Settings("127.0.0.2", 0, "", 0)), ApplyResult::kApplied);
+  EXPECT_EQ(rig.device.state.address, "127.0.0.2");
+  EXPECT_EQ(rig.device.state.prefixLength, 22);
+  EXPECT_NE(rig.device.Calls().back().body.find("<tt:PrefixLength>22</tt:PrefixLength>"), std::string::npos);
 }
 
 TEST(ApplyNetworkSettings, RebootComesLastAndARefusedGatewayIsRetriedBeforeIt) {
@@ -191,8 +287,7 @@ TEST(ApplyNetworkSettings, RebootComesLastAndARefusedGatewayIsRetriedBeforeIt) {
   rig.device.rebootNeeded = true;
   rig.device.strictGateway = true;
   rig.client.SetCredentials("admin", "secret");
-  EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("10.1.2.3", 24, "10.1.2.1", 80)),
-            ApplyResult::kApplied);
+  EXPECT_EQ(Apply(rig, Settings("10.1.2.3", 24, "10.1.2.1", 80)), ApplyResult::kApplied);
   EXPECT_EQ(rig.device.Operations(),
             (std::vector<std::string>{"GetNetworkInterfaces", "GetNetworkProtocols", "GetNetworkDefaultGateway",
                                       "SetNetworkDefaultGateway", "SetNetworkInterfaces", "SetNetworkDefaultGateway",
@@ -200,10 +295,20 @@ TEST(ApplyNetworkSettings, RebootComesLastAndARefusedGatewayIsRetriedBeforeIt) {
   EXPECT_EQ(rig.device.state.gateway, "10.1.2.1");
 }
 
+TEST(ApplyNetworkSettings, ARefusedGatewayIsRetriedAtTheNewAddress) {
+  Rig rig;
+  rig.device.strictGateway = true;
+  rig.client.SetCredentials("admin", "secret");
+  EXPECT_EQ(Apply(rig, Settings("10.1.2.3", 24, "10.1.2.1", 80)), ApplyResult::kApplied);
+  EXPECT_EQ(rig.watch.asked, (std::vector<std::string>{"10.1.2.3:80"}));
+  EXPECT_EQ(rig.device.Operations().back(), "SetNetworkDefaultGateway");
+  EXPECT_EQ(rig.device.state.gateway, "10.1.2.1");
+}
+
 TEST(ApplyNetworkSettings, DhcpSendsNoAddressAndNoGateway) {
   Rig rig;
   rig.client.SetCredentials("admin", "secret");
-  EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("", 0, "", 80, true)), ApplyResult::kApplied);
+  EXPECT_EQ(Apply(rig, Settings("", 0, "", 80, true)), ApplyResult::kApplied);
   EXPECT_EQ(rig.device.Operations(),
             (std::vector<std::string>{"GetNetworkInterfaces", "GetNetworkProtocols", "SetNetworkInterfaces"}));
   const std::string body = rig.device.Calls().back().body;
@@ -215,8 +320,7 @@ TEST(ApplyNetworkSettings, DhcpSendsNoAddressAndNoGateway) {
 TEST(ApplyNetworkSettings, UnchangedSettingsAreNotSent) {
   Rig rig;
   rig.client.SetCredentials("admin", "secret");
-  EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("127.0.0.1", 8, "127.0.0.254", 80)),
-            ApplyResult::kApplied);
+  EXPECT_EQ(Apply(rig, Settings("127.0.0.1", 8, "127.0.0.254", 80)), ApplyResult::kApplied);
   EXPECT_EQ(rig.device.Operations(),
             (std::vector<std::string>{"GetNetworkInterfaces", "GetNetworkProtocols", "GetNetworkDefaultGateway"}));
 }
@@ -225,8 +329,75 @@ TEST(ApplyNetworkSettings, WrongPasswordIsRefusedAndChangesNothing) {
   Rig rig;
   rig.device.needAuth.insert("GetNetworkInterfaces");
   rig.client.SetCredentials("admin", "wrong");
-  EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("127.0.0.2", 8, "", 80)), ApplyResult::kRefused);
+  EXPECT_EQ(Apply(rig, Settings("127.0.0.2", 8, "", 80)), ApplyResult::kRefused);
   EXPECT_EQ(rig.device.state.address, "127.0.0.1");
+}
+
+// The address change is the call a device may leave unanswered because it
+// moves at once. Only a request that went out whole, followed by a
+// connection that closed or stayed silent, may count, and only once the
+// device answers at its new address; every other way of not answering is a
+// failure, and none of them makes the library look for the device.
+TEST(ApplyNetworkSettings, AnUnansweredAddressChangeCountsOnlyWhenTheDeviceAnswersAtItsNewAddress) {
+  // The fourth exchange is SetNetworkInterfaces (no port or gateway change).
+  constexpr int kAddressChange = 4;
+  struct Case {
+    const char* name;
+    void (*setUp)(Rig&);
+    int looks;  // how often the watch may look
+    ApplyResult result;
+    bool looked;
+    const char* addressAfter;
+  };
+  const Case cases[] = {
+      {"moves without answering",
+       [](Rig& r) { r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer; }, 3,
+       ApplyResult::kApplied, true, "10.1.2.3"},
+      {"moves without answering, answers there on the third look",
+       [](Rig& r) {
+         r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer;
+         r.connection.refuseAfterMove = 2;
+       },
+       3, ApplyResult::kApplied, true, "10.1.2.3"},
+      {"moves without answering, not there within the looks",
+       [](Rig& r) {
+         r.device.silent["SetNetworkInterfaces"] = Silence::kMovesWithoutAnswer;
+         r.connection.refuseAfterMove = 3;
+       },
+       3, ApplyResult::kFailed, true, "10.1.2.3"},
+      {"swallows the request and stays", [](Rig& r) { r.device.silent["SetNetworkInterfaces"] = Silence::kSwallows; },
+       3, ApplyResult::kFailed, true, "127.0.0.1"},
+      {"connect refused", [](Rig& r) { r.connection.refuseOpen = kAddressChange; }, 3, ApplyResult::kFailed, false,
+       "127.0.0.1"},
+      {"send error", [](Rig& r) { r.connection.failSend = kAddressChange; }, 3, ApplyResult::kFailed, false,
+       "127.0.0.1"},
+      {"broken answer", [](Rig& r) { r.device.garbled.insert("SetNetworkInterfaces"); }, 3, ApplyResult::kFailed, false,
+       "127.0.0.1"},
+      {"refused", [](Rig& r) { r.device.unsupported.insert("SetNetworkInterfaces"); }, 3, ApplyResult::kFailed, false,
+       "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    PollingWatch watch(rig.client, c.looks);
+    c.setUp(rig);
+    rig.client.SetCredentials("admin", "secret");
+    EXPECT_EQ(ApplyNetworkSettings(rig.client, rig.address, Settings("10.1.2.3", 8, "", 0), watch), c.result);
+    EXPECT_EQ(watch.asked, c.looked ? std::vector<std::string>{"10.1.2.3:80"} : std::vector<std::string>{});
+    EXPECT_EQ(rig.device.state.address, c.addressAfter);
+  }
+}
+
+// A port change the device leaves unanswered counts as the address change
+// does: once the device answers on its new port.
+TEST(ApplyNetworkSettings, AnUnansweredPortChangeIsLookedForOnTheNewPort) {
+  Rig rig;
+  rig.device.silent["SetNetworkProtocols"] = Silence::kMovesWithoutAnswer;
+  rig.client.SetCredentials("admin", "secret");
+  EXPECT_EQ(Apply(rig, Settings("127.0.0.2", 8, "", 8080)), ApplyResult::kApplied);
+  EXPECT_EQ(rig.watch.asked, (std::vector<std::string>{"127.0.0.1:8080"}));
+  EXPECT_EQ(rig.device.state.httpPort, 8080);
+  EXPECT_EQ(rig.device.state.address, "127.0.0.2");
 }
 
 }  // namespace

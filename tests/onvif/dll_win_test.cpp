@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 
 using tessaly::onvif::testing::FakeOnvifDevice;
 using tessaly::onvif::testing::LoopbackSoapServer;
+using tessaly::onvif::testing::Silence;
 
 class LibraryEnvironment : public ::testing::Environment {
  public:
@@ -169,6 +171,67 @@ TEST(OnvifLibrary, SetNetParamNeedsAnAcceptedLogin) {
   EXPECT_EQ(TM_NET_SetNetParam(0, &params), 0);
   EXPECT_EQ(device.state.address, "127.0.0.1");
   TM_NET_Logout(login);
+}
+
+// A change the device never answered is reported as applied only once the
+// device answers at its new address; the mask left unknown (0.0.0.0, as
+// the program lets it through) keeps the device's own.
+TEST(OnvifLibrary, SetNetParamWithoutAnAnswerCountsOnlyWhenTheDeviceAnswersAtItsNewAddress) {
+  struct Case {
+    const char* name;
+    Silence silence;
+    bool taken;
+    const char* addressAfter;
+  };
+  const Case cases[] = {
+      {"moves at once without answering", Silence::kMovesWithoutAnswer, true, "127.0.0.2"},
+      {"swallows the change and stays", Silence::kSwallows, false, "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOnvifDevice device;
+    device.silent["SetNetworkInterfaces"] = c.silence;
+    device.state.prefixLength = 16;
+    LoopbackSoapServer server(device);
+    device.state.httpPort = server.port();
+    LoginRig rig(server.port(), "secret");
+    const DevLibHandle login = TM_NET_Login(&rig.record);
+    ASSERT_TRUE(rig.events.WaitFor(1, 20000));
+    ASSERT_EQ(rig.events.codes[0], 1536);
+
+    OnvifDeviceInfo params{};
+    lstrcpynA(params.szIp, "127.0.0.2", sizeof params.szIp);
+    lstrcpynA(params.szNetmask, "0.0.0.0", sizeof params.szNetmask);
+    params.nPort = server.port();
+    EXPECT_EQ(TM_NET_SetNetParam(login, &params) != 0, c.taken);
+    EXPECT_NE(TM_NET_Logout(login), 0);
+    EXPECT_EQ(device.Address(), c.addressAfter);
+    EXPECT_EQ(device.state.prefixLength, 16);
+  }
+}
+
+HANDLE g_releaseEvent = nullptr;
+
+// Records the event, then does not return until released (or 30 s).
+void __stdcall OnEventAndHang(std::int32_t handle, std::int32_t code, void* data, void* user) {
+  OnEvent(handle, code, data, user);
+  WaitForSingleObject(g_releaseEvent, 30000);
+}
+
+// Logout waits for a login event that is running, but not for ever.
+TEST(OnvifLibrary, LogoutIsBoundedWhileTheLoginEventHangs) {
+  g_releaseEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  FakeOnvifDevice device;
+  LoopbackSoapServer server(device);
+  LoginRig rig(server.port(), "secret");
+  rig.record.pfnEvent = &OnEventAndHang;
+  const DevLibHandle login = TM_NET_Login(&rig.record);
+  ASSERT_TRUE(rig.events.WaitFor(1, 20000)) << "the event is running and hangs";
+  std::future<std::int32_t> loggedOut = std::async(std::launch::async, [login] { return TM_NET_Logout(login); });
+  EXPECT_EQ(loggedOut.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  SetEvent(g_releaseEvent);
+  loggedOut.wait();
+  CloseHandle(g_releaseEvent);
 }
 
 TEST(OnvifLibrary, LogoutBeforeTheAnswerSilencesTheLogin) {

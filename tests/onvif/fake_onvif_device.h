@@ -1,8 +1,12 @@
 // A scripted ONVIF device for tests: answers SOAP requests given as whole
 // HTTP request texts, checks WS-Security tokens (and HTTP Digest when told
 // to), keeps a network state that the Set calls change, and records every
-// call. The native tests drive it through a fake connection; the Windows
-// tests put it behind a loopback TCP listener.
+// call. It shares nothing with the library under test that could hide a
+// fault there: it reads requests with the simulator's XML reader, names
+// namespaces by their literal URIs, and checks digests and times with the
+// platform's own (tests/onvif/reference_platform.h). The native tests drive
+// it through a fake connection; the Windows tests put it behind a loopback
+// TCP listener.
 #pragma once
 
 #include <cstdint>
@@ -33,19 +37,28 @@ struct RecordedCall {
   std::string operation;  // local name of the Body's first element
   std::string body;       // the whole request body
   bool authenticated = false;
+  bool hasToken = false;
+};
+
+// How a device may leave a request unanswered.
+enum class Silence {
+  kMovesWithoutAnswer,  // carries the call out (a new address at once), then closes without answering
+  kSwallows,            // closes without answering and without carrying anything out
 };
 
 class FakeOnvifDevice {
  public:
   FakeOnvifDevice();
 
-  // Answers one HTTP request text with a whole HTTP response text.
+  // Answers one HTTP request text with a whole HTTP response text; an empty
+  // text is no answer at all (the connection just closes).
   std::string Answer(const std::string& request);
 
   // Configuration; call before the device is used or under its own lock.
   std::string user = "admin";
   std::string password = "secret";
-  // Operations that answer NotAuthorized without a valid token.
+  // Operations that answer NotAuthorized without a valid token. A token
+  // that does not check out is refused on every operation, as devices do.
   std::set<std::string> needAuth;
   // Demand HTTP Digest (401 with a challenge) before looking at the body.
   bool httpDigest = false;
@@ -55,16 +68,20 @@ class FakeOnvifDevice {
   bool strictGateway = false;
   // Operations answered with ter:ActionNotSupported.
   std::set<std::string> unsupported;
+  // Operations left unanswered, and how.
+  std::map<std::string, Silence> silent;
+  // Operations answered with bytes that are no HTTP answer.
+  std::set<std::string> garbled;
   // Largest token age (seconds) against the device's clock.
   std::int64_t tokenWindow = 300;
 
   FakeDeviceState state;
   std::vector<RecordedCall> Calls();
   std::vector<std::string> Operations();
+  // The device's present address, read under its lock.
+  std::string Address();
 
  private:
-  bool TokenValid(const std::string& body);
-  bool DigestValid(const std::string& request);
   std::string Payload(const std::string& operation, const std::string& body, int& status);
 
   std::mutex lock_;
@@ -72,7 +89,9 @@ class FakeOnvifDevice {
   std::string digestNonce_ = "a1b2c3d4e5f6";
 };
 
-// HTTP response text of a SOAP envelope with this Body content.
+// HTTP response text of a SOAP 1.2 envelope with this Body content, which
+// may use the prefixes env (envelope), dev (device service), sch (schema),
+// med (media service) and ter (errors).
 std::string SoapResponse(int status, const std::string& bodyXml, const std::string& extraHeaders = "");
 
 }  // namespace tessaly::onvif::testing

@@ -58,7 +58,10 @@ std::string ReadRequest(SOCKET s) {
 
 LoopbackSoapServer::LoopbackSoapServer(FakeOnvifDevice& device) : device_(device) {
   listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  const sockaddr_in address = Loopback(0);
+  // Every loopback address reaches the listener; it answers only at the
+  // device's own (see Serve).
+  sockaddr_in address = Loopback(0);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
   bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   listen(listener_, 16);
   port_ = BoundPort(listener_);
@@ -76,6 +79,17 @@ void LoopbackSoapServer::Serve() {
     if (!Readable(listener_, 50)) continue;
     const SOCKET client = accept(listener_, nullptr, nullptr);
     if (client == INVALID_SOCKET) continue;
+    // A device answers at its address only: after it moved, a connection
+    // to the old one ends unanswered, and one to the new one is served.
+    sockaddr_in local{};
+    int length = sizeof local;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+    char host[INET_ADDRSTRLEN] = {};
+    InetNtopA(AF_INET, &local.sin_addr, host, sizeof host);
+    if (device_.Address() != host) {
+      closesocket(client);
+      continue;
+    }
     const std::string request = ReadRequest(client);
     for (int waited = 0; waited < delayMs && !stop_; waited += 10) Sleep(10);
     if (!stop_ && !request.empty()) {

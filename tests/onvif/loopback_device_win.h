@@ -1,7 +1,8 @@
 // A FakeOnvifDevice reachable the way a real one is, on loopback: a TCP
-// listener that answers SOAP requests, and a WS-Discovery responder that
-// answers probes with a ProbeMatch pointing at that listener. Both run on
-// threads of their own until the object goes.
+// listener that answers SOAP requests at the device's present address (any
+// 127.x.y.z it moves to), and a WS-Discovery responder that answers probes
+// with a ProbeMatch pointing at that listener. Both run on threads of their
+// own until the object goes.
 #pragma once
 
 #include <winsock2.h>

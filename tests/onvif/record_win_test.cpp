@@ -54,6 +54,16 @@ TEST(OnvifRecord, Utf8BecomesAnsiInWholeCharacters) {
   EXPECT_LT(std::strlen(field), sizeof field);
 }
 
+// A device's name of a megabyte (from its answer, or a datagram's name
+// scope) is cut to the field before it is converted: a conversion of the
+// whole text for each character dropped took minutes.
+TEST(OnvifRecord, AHugeNameIsCutInTimeWithTheField) {
+  const std::string name = "Gate " + std::string(1024 * 1024, 'x');
+  char field[64];
+  Utf8ToAnsiField(name, field, sizeof field);
+  EXPECT_EQ(std::string(field), name.substr(0, 63));
+}
+
 TEST(OnvifRecord, NewSettingsReadWithinTheirFields) {
   OnvifDeviceInfo params{};
   std::memcpy(params.szMac, "00:1A:2B:3C:4D:5E", sizeof params.szMac);  // 16 bytes, no terminator
@@ -73,6 +83,12 @@ TEST(OnvifRecord, NewSettingsReadWithinTheirFields) {
 
   std::memset(params.szIp, '1', sizeof params.szIp);
   EXPECT_FALSE(ReadNewSettings(params, settings));
+
+  // The mask the program lets through when the row gave none.
+  std::strcpy(params.szIp, "10.1.2.3");
+  std::strcpy(params.szNetmask, "0.0.0.0");
+  ASSERT_TRUE(ReadNewSettings(params, settings));
+  EXPECT_EQ(settings.prefixLength, 0) << "the device keeps its own";
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "devlibs/onvif/search_win.h"
+#include "tests/onvif/allocation_counter.h"
 #include "tests/onvif/loopback_device_win.h"
 
 namespace tessaly::onvif {
@@ -85,7 +87,7 @@ TEST(OnvifSearch, FindsADeviceWithItsDetailsOnceAndEndsOnce) {
   ASSERT_EQ(seen.devices.size(), 1u) << "answers to eight probes are one device";
   const OnvifDeviceInfo& d = seen.devices[0];
   EXPECT_EQ(d.nDeviceType, 900);
-  EXPECT_STREQ(d.szDeviceName, "Gate A");
+  EXPECT_STREQ(d.szDeviceName, "Maker Cam 1") << "the device's information names it before its name scope";
   EXPECT_STREQ(d.szIp, "127.0.0.1");
   EXPECT_EQ(d.nPort, server.port());
   EXPECT_STREQ(d.szMac, "001A2B3C4D5E");
@@ -192,6 +194,94 @@ TEST(OnvifSearch, HangingDeviceCannotHoldTheSearchPastItsTime) {
   ASSERT_EQ(seen.devices.size(), 1u) << "reported with what its answer told";
   EXPECT_STREQ(seen.devices[0].szDeviceName, "Hang");
   EXPECT_EQ(seen.ends, 1);
+}
+
+// A callback that runs the search out of memory once it has seen a device:
+// every later allocation of the search's thread fails.
+std::int32_t __stdcall RecordThenRunOutOfMemory(OnvifDeviceInfo* device, void* user) {
+  Record(device, user);
+  if (device != nullptr) testing::FailAllocationsOnThisThread();
+  return 0;
+}
+
+// Out of memory while the search reports the devices it has left: the
+// search still ends with its null call and its end mark, so that Stop and
+// Cleanup, which wait for the end, return.
+TEST(OnvifSearch, RunningOutOfMemoryStillEndsTheSearch) {
+  FakeOnvifDevice device;
+  LoopbackSoapServer server(device);
+  device.state.httpPort = server.port();
+  server.delayMs = 20000;
+  DiscoveryResponder responder;
+  // Reported at once from its answer (outside every local subnet).
+  responder.Add({"urn:uuid:far", "http://192.0.2.7/onvif/device_service", ""});
+  // Still being asked when the search's time is up, so reported at its end.
+  responder.Add({"urn:uuid:slow", Xaddr(server.port()), ""});
+
+  Seen seen;
+  SearchOptions options = LoopbackOptions(responder.port());
+  options.times = MakeWaitTimes(2, 0, 10);
+  OnvifSearch search(options, &RecordThenRunOutOfMemory, &seen);
+  bool threw = false;
+  std::thread runner([&] {
+    try {
+      search.Run();
+    } catch (...) {
+      threw = true;
+    }
+    testing::FailNoAllocations();
+  });
+  runner.join();
+  EXPECT_FALSE(threw);
+  EXPECT_TRUE(search.Ended());
+  std::lock_guard<std::mutex> guard(seen.lock);
+  EXPECT_EQ(seen.ends, 1);
+  EXPECT_EQ(seen.devices.size(), 1u) << "the device left could not be reported";
+}
+
+struct HangingCallback {
+  Seen seen;
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~HangingCallback() { CloseHandle(release); }
+};
+
+// A device callback that does not return until released (or 30 s).
+std::int32_t __stdcall RecordAndHang(OnvifDeviceInfo* device, void* user) {
+  auto* hanging = static_cast<HangingCallback*>(user);
+  Record(device, &hanging->seen);
+  if (device != nullptr) WaitForSingleObject(hanging->release, 30000);
+  return 0;
+}
+
+// Stop waits for the search's thread to end the search, but not for ever:
+// while a callback hangs, Stop returns after its bounded wait, having made
+// the null call itself, and nothing of the search reaches the caller after.
+TEST(OnvifSearch, StopIsBoundedWhileACallbackHangs) {
+  DiscoveryResponder responder;
+  responder.Add({"urn:uuid:far", "http://192.0.2.7/onvif/device_service", ""});
+  responder.Add({"urn:uuid:far-2", "http://192.0.2.8/onvif/device_service", ""});
+
+  HangingCallback hanging;
+  OnvifSearch search(LoopbackOptions(responder.port()), &RecordAndHang, &hanging);
+  std::thread runner([&search] { search.Run(); });
+  for (int waited = 0; waited < 10000; waited += 20) {
+    {
+      std::lock_guard<std::mutex> guard(hanging.seen.lock);
+      if (!hanging.seen.devices.empty()) break;
+    }
+    Sleep(20);
+  }
+  std::future<void> stopped = std::async(std::launch::async, [&search] { search.Stop(); });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "Stop waited for the callback";
+  {
+    std::lock_guard<std::mutex> guard(hanging.seen.lock);
+    EXPECT_EQ(hanging.seen.ends, 1) << "Stop ended the search itself";
+  }
+  SetEvent(hanging.release);
+  runner.join();
+  std::lock_guard<std::mutex> guard(hanging.seen.lock);
+  EXPECT_EQ(hanging.seen.ends, 1);
+  EXPECT_EQ(hanging.seen.devices.size(), 1u) << "no device after the stop";
 }
 
 TEST(OnvifSearch, NoInterfaceEndsAtOnce) {

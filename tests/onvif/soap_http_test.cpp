@@ -52,6 +52,10 @@ TEST(HttpAnswerReader, Framing) {
       {"unknown coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nxx", true, false, ""},
       {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", true, false, ""},
       {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", true, false, ""},
+      // 2^32 + 1: a 32-bit size would wrap to 1 and take "x" as the body.
+      {"length past 32 bits", "HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\n\r\nx", true, false, ""},
+      {"length with leading zeros", "HTTP/1.1 200 OK\r\nContent-Length: 000000000005\r\n\r\nhello", false, true,
+       "hello"},
       {"body over bound", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpBodyBytes + 1) + "\r\n\r\n",
        true, false, ""},
   };
@@ -70,6 +74,19 @@ TEST(HttpAnswerReader, Framing) {
         EXPECT_EQ(reader.body(), c.body);
       }
     }
+  }
+}
+
+// A chunk size is judged against the room the body has left as soon as its
+// line ends; on the 32-bit build the sum of the two must not wrap first.
+TEST(HttpAnswerReader, ChunkBeyondTheBodyBoundFailsAtItsSizeLine) {
+  for (const char* size : {"FFFFFFFE", "FFFFFFFF", "100000001", "FFFFFFFFFFFFFFFFFFFFFFFF"}) {
+    SCOPED_TRACE(size);
+    HttpAnswerReader reader;
+    reader.Feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n");
+    ASSERT_FALSE(reader.Failed());
+    reader.Feed(std::string(size) + "\r\n");
+    EXPECT_TRUE(reader.Failed());
   }
 }
 

@@ -2,9 +2,11 @@
 // layout, and hostile or broken ones it must refuse without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "devlibs/onvif/core/xml_document.h"
+#include "tests/onvif/allocation_counter.h"
 
 namespace tessaly::onvif {
 namespace {
@@ -149,6 +151,55 @@ TEST(XmlDocument, LimitsAreInclusive) {
   EXPECT_EQ(doc.Parse(deep), XmlError::kNone);
   const std::string wide = "<r>" + Repeat("<e/>", kMaxXmlElements - 1) + "</r>";
   EXPECT_EQ(doc.Parse(wide), XmlError::kNone);
+}
+
+// A long namespace URI in scope of as many short elements (or attributes)
+// as the rest of the document holds: a reader that copies the URI into each
+// element needs memory and time in the square of the size (a 64 KB document
+// took hundreds of megabytes). The heap asked for must stay in proportion.
+TEST(XmlDocument, MemoryStaysInProportionToTheDocument) {
+  // Generous for the element tree's own growth; far below the square.
+  constexpr std::size_t kBytesPerInputByte = 128;
+  constexpr std::size_t kFixedBytes = 1024 * 1024;
+  struct Shape {
+    const char* name;
+    const char* open;     // the root's start tag up to the URI
+    const char* element;  // repeated inside the root
+    const char* end;      // the root's end tag
+    bool elementInUri;    // the repeated elements are in the URI's namespace
+    bool attributeInUri;  // ... or carry an attribute in it
+  };
+  const Shape shapes[] = {
+      {"default namespace", "<r xmlns='", "<e/>", "</r>", true, false},
+      {"prefixed elements", "<p:r xmlns:p='", "<p:e/>", "</p:r>", true, false},
+      {"prefixed attributes", "<r xmlns:p='", "<e p:a=''/>", "</r>", false, true},
+  };
+  for (std::size_t size : {std::size_t{64 * 1024}, kMaxXmlDocumentBytes}) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " bytes");
+      const std::string element = shape.element;
+      const std::size_t count = std::min(kMaxXmlElements - 1, size / 2 / element.size());
+      const std::string head = shape.open;
+      const std::string end = shape.end;
+      const std::size_t uriBytes = size - head.size() - 2 - count * element.size() - end.size();
+      const std::string uri = "urn:" + std::string(uriBytes - 4, 'u');
+      const std::string text = head + uri + "'>" + Repeat(element, count) + end;
+      ASSERT_EQ(text.size(), size);
+
+      XmlDocument doc;
+      std::size_t asked = 0;
+      {
+        const testing::AllocationCount heap;
+        ASSERT_EQ(doc.Parse(text), XmlError::kNone);
+        asked = heap.bytes();
+      }
+      EXPECT_LE(asked, kBytesPerInputByte * size + kFixedBytes);
+      const std::vector<XmlElement> elements = doc.Root().Children(shape.elementInUri ? uri : "", "e");
+      ASSERT_EQ(elements.size(), count);
+      std::string value;
+      EXPECT_EQ(elements.back().Attribute(uri, "a", value), shape.attributeInUri);
+    }
+  }
 }
 
 TEST(XmlText, SplitTrimEscape) {

@@ -126,6 +126,13 @@ const NetworkInterfaceInfo* PickInterface(const std::vector<NetworkInterfaceInfo
   return interfaces.empty() ? nullptr : &interfaces.front();
 }
 
+int PresentPrefixLength(const NetworkInterfaceInfo& info) {
+  const int preferred = info.dhcp ? info.dhcpPrefix : info.manualPrefix;
+  const int other = info.dhcp ? info.manualPrefix : info.dhcpPrefix;
+  const int prefix = preferred >= 1 && preferred <= 32 ? preferred : other;
+  return prefix >= 1 && prefix <= 32 ? prefix : -1;
+}
+
 bool ReadDefaultGateway(XmlElement payload, std::string& gateway) {
   if (!payload.Is(ns::kDevice, "GetNetworkDefaultGatewayResponse")) return false;
   gateway = SchemaText(payload.Child(ns::kDevice, "NetworkGateway"), "IPv4Address");

@@ -49,6 +49,11 @@ bool ReadNetworkInterfaces(XmlElement payload, std::vector<NetworkInterfaceInfo>
 const NetworkInterfaceInfo* PickInterface(const std::vector<NetworkInterfaceInfo>& interfaces, std::string_view ip,
                                           std::string_view mac);
 
+// The prefix length of the IPv4 address the interface uses now: DHCP's when
+// DHCP is on, else the manual one (either, when only that one is known); -1
+// when none is known.
+int PresentPrefixLength(const NetworkInterfaceInfo& info);
+
 // First IPv4 default gateway; empty when none is set.
 bool ReadDefaultGateway(XmlElement payload, std::string& gateway);
 // First IPv4 DNS server in use: from DHCP when the device says so, else the

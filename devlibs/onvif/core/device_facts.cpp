@@ -69,7 +69,7 @@ std::int32_t TypeCodeFor(const std::vector<std::string>& types, const std::vecto
 
 std::string ScopeValue(const std::vector<std::string>& scopes, std::string_view prefix) {
   for (const std::string& scope : scopes) {
-    if (!StartsWithNoCase(scope, prefix)) continue;
+    if (scope.size() <= prefix.size() || !StartsWithNoCase(scope, prefix)) continue;
     // RFC 3986 section 2.1 percent-encoding; a broken escape stays as it is.
     const std::string_view raw = std::string_view(scope).substr(prefix.size());
     std::string value;
@@ -166,10 +166,9 @@ DeviceFacts FactsFromDiscovery(const DiscoveredService& service, std::string_vie
   DeviceFacts facts;
   facts.typeCode = TypeCodeFor(service.types, service.scopes);
   facts.name = ScopeValue(service.scopes, kNameScope);
-  if (facts.name.empty()) {
-    facts.name = ScopeValue(service.scopes, kHardwareScope);
-    facts.nameIsHardware = true;
-  }
+  if (facts.name.empty()) facts.name = ScopeValue(service.scopes, kHardwareScope);
+  facts.mac = MacText(ScopeValue(service.scopes, kMacScope));
+  if (facts.mac.empty()) facts.mac = MacText(ScopeValue(service.scopes, kMacAddressScope));
   ServiceAddress address;
   if (ChooseServiceAddress(service.xaddrs, senderAddress, address)) {
     facts.ip = address.host;

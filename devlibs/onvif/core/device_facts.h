@@ -32,9 +32,6 @@ struct DeviceFacts {
   std::int32_t port = 0;
   std::int32_t channels = 0;
   bool dhcp = false;
-  // The name came from the hardware scope only, so a model name from the
-  // device's own information is better.
-  bool nameIsHardware = false;
 };
 
 // A recorder announces itself as NetworkVideoStorage or by a recorder type
@@ -44,10 +41,14 @@ struct DeviceFacts {
 std::int32_t TypeCodeFor(const std::vector<std::string>& types, const std::vector<std::string>& scopes);
 
 // The percent-decoded rest of the first scope that starts with `prefix`
-// (compared without regard to case), or empty.
+// (compared without regard to case) and has a non-empty rest, or empty.
 std::string ScopeValue(const std::vector<std::string>& scopes, std::string_view prefix);
 constexpr std::string_view kNameScope = "onvif://www.onvif.org/name/";
 constexpr std::string_view kHardwareScope = "onvif://www.onvif.org/hardware/";
+// Scopes some devices carry their MAC in: the long-standing vendor form and
+// the parameter name later added to the ONVIF core standard.
+constexpr std::string_view kMacScope = "onvif://www.onvif.org/MAC/";
+constexpr std::string_view kMacAddressScope = "onvif://www.onvif.org/MacAddress/";
 
 // "00:11:22:aa:bb:cc", "00-11-22-AA-BB-CC" or "001122AABBCC" to
 // "001122AABBCC"; empty for anything that is not six bytes in hex. The
@@ -74,8 +75,10 @@ bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_vi
                           ServiceAddress& address);
 
 // The facts a discovery answer gives without asking the device: type code,
-// name (name scope, else hardware scope), IP address and port of its device
-// service (the UDP sender when no XAddr is usable).
+// name (name scope, else hardware scope), MAC (a MAC scope, when it holds
+// one), IP address and port of its device service (the UDP sender when no
+// XAddr is usable). The device's own information, when it can be read,
+// names it better (QueryDevice).
 DeviceFacts FactsFromDiscovery(const DiscoveredService& service, std::string_view senderAddress);
 
 }  // namespace tessaly::onvif

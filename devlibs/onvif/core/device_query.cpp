@@ -1,4 +1,5 @@
-// The search's questions to one device, asked without a user.
+// The search's questions to one device, with the search's account when it
+// has one.
 #include <algorithm>
 
 #include "devlibs/onvif/core/device_answers.h"
@@ -11,28 +12,37 @@ namespace tessaly::onvif {
 namespace {
 
 // The interface the device was reached on (its address equals the one
-// queried), else the first enabled IPv4 interface, else the first.
+// queried), else the first enabled IPv4 interface, else the first. A MAC it
+// does not give leaves the one a scope gave.
 void TakeInterface(const NetworkInterfaceInfo& info, DeviceFacts& facts) {
-  facts.mac = MacText(info.hwAddress);
+  const std::string mac = MacText(info.hwAddress);
+  if (!mac.empty()) facts.mac = mac;
   facts.dhcp = info.dhcp;
-  // The prefix of the address in use: DHCP's when DHCP is on, else the
-  // manual one.
-  int prefix = info.dhcp && info.dhcpPrefix >= 0 ? info.dhcpPrefix : info.manualPrefix;
-  if (prefix < 0) prefix = info.dhcpPrefix;
-  if (prefix >= 1 && prefix <= 32) facts.mask = DottedText(MaskFromPrefix(prefix));
+  const int prefix = PresentPrefixLength(info);
+  if (prefix > 0) facts.mask = DottedText(MaskFromPrefix(prefix));
 }
 
 class Questions {
  public:
   Questions(SoapClient& client, const ServiceAddress& device, const CancelCheck& cancel)
-      : client_(client), device_(device), cancel_(cancel) {}
+      : client_(client), device_(device), cancel_(cancel), authenticate_(client.HasCredentials()) {}
 
-  // True with `answer` filled for a clean answer. After an unreachable call
-  // or a cancel every further question is skipped.
-  bool Ask(const SoapCall& call, const ServiceAddress& service) {
+  // True with `answer` filled for a clean answer. After a call that got no
+  // answer, or a cancel, every further question is skipped. When the
+  // device refuses the account, the rest is asked without it (and this
+  // question again): a wrong password never shows less than none, and a
+  // device that locks an account after failed logins sees one failure per
+  // search, not one per question.
+  bool Ask(const SoapCall& call, const ServiceAddress& service, bool authenticate = true) {
     if (gone_ || cancel_.Cancelled()) return false;
-    const CallResult result = client_.Call(service, call, answer);
-    if (result == CallResult::kUnreachable) gone_ = true;
+    const bool withAccount = authenticate && authenticate_;
+    CallResult result = client_.Call(service, call, answer, withAccount);
+    if (result == CallResult::kAuthRefused && withAccount) {
+      authenticate_ = false;
+      if (cancel_.Cancelled()) return false;
+      result = client_.Call(service, call, answer, false);
+    }
+    if (result == CallResult::kUnreachable || result == CallResult::kNoAnswer) gone_ = true;
     return result == CallResult::kOk;
   }
   bool Ask(const SoapCall& call) { return Ask(call, device_); }
@@ -43,6 +53,7 @@ class Questions {
   SoapClient& client_;
   const ServiceAddress& device_;
   const CancelCheck& cancel_;
+  bool authenticate_;
   bool gone_ = false;
 };
 
@@ -51,16 +62,17 @@ class Questions {
 void QueryDevice(SoapClient& client, const ServiceAddress& device, DeviceFacts& facts, const CancelCheck& cancel) {
   Questions ask(client, device, cancel);
 
+  // With an account, the token's time is the device's own, as a login's is.
+  if (client.HasCredentials() && ask.Ask(GetSystemDateAndTimeCall(), device, false)) {
+    client.TakeDeviceClock(ask.answer.Payload());
+  }
+
   DeviceInformation info;
-  if (ask.Ask(GetDeviceInformationCall()) && ReadDeviceInformation(ask.answer.Payload(), info) &&
-      (facts.name.empty() || facts.nameIsHardware)) {
+  if (ask.Ask(GetDeviceInformationCall()) && ReadDeviceInformation(ask.answer.Payload(), info)) {
     std::string model = info.manufacturer;
     if (!model.empty() && !info.model.empty()) model += " ";
     model += info.model;
-    if (!model.empty()) {
-      facts.name = model;
-      facts.nameIsHardware = false;
-    }
+    if (!model.empty()) facts.name = model;
   }
 
   std::vector<NetworkInterfaceInfo> interfaces;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "devlibs/onvif/core/digests.h"
+#include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/xml_document.h"
 
 namespace tessaly::onvif {
@@ -118,7 +119,12 @@ std::string DigestAuthorization(const DigestChallenge& challenge, std::string_vi
   char nc[9];
   std::snprintf(nc, sizeof nc, "%08x", static_cast<unsigned>(count));
   // RFC 7616 section 3.4.2: A1 and A2.
-  std::string ha1 = Md5Hex(std::string(user) + ":" + challenge.realm + ":" + std::string(password));
+  // A1 holds the password: built in one buffer, wiped after use.
+  std::string a1;
+  a1.reserve(user.size() + challenge.realm.size() + password.size() + 2);
+  a1.append(user).append(":").append(challenge.realm).append(":").append(password);
+  std::string ha1 = Md5Hex(a1);
+  WipeText(a1);
   if (challenge.session) ha1 = Md5Hex(ha1 + ":" + challenge.nonce + ":" + std::string(cnonce));
   const std::string ha2 = Md5Hex(std::string(method) + ":" + std::string(uri));
   const std::string response =

@@ -1,5 +1,6 @@
 // Applying new network settings to a device in an order that keeps it
-// reachable until the last call.
+// reachable until the last call, and the one rule that decides whether the
+// device took them.
 #include <algorithm>
 
 #include "core/byte_io.h"
@@ -19,17 +20,20 @@ struct CurrentState {
   std::string gateway;
 };
 
-bool SameInterfaceSetting(const NetworkInterfaceInfo& info, const NetworkSettings& settings) {
-  if (!info.ipv4Enabled || info.dhcp != settings.dhcp) return false;
-  return settings.dhcp || (info.manualAddress == settings.address && info.manualPrefix == settings.prefixLength);
+bool SameInterfaceSetting(const NetworkInterfaceInfo& info, const Ipv4Setting& setting) {
+  if (!info.ipv4Enabled || info.dhcp != setting.dhcp) return false;
+  return setting.dhcp || (info.manualAddress == setting.address && info.manualPrefix == setting.prefixLength);
 }
 
-// Calls that follow the device to its new HTTP port once it has one: a call
-// that finds the old port closed is tried on the new one, which then stays.
+// The calls of one apply, to wherever the device is to be found: they
+// follow it to its new HTTP port (a call that finds the old port closed is
+// tried on the new one, which then stays) and to its new address.
 class Session {
  public:
-  Session(SoapClient& client, const ServiceAddress& device) : client_(client), device_(device) {}
+  Session(SoapClient& client, const ServiceAddress& device, DeviceWatch& watch)
+      : client_(client), device_(device), watch_(watch) {}
 
+  const ServiceAddress& device() const { return device_; }
   void MovePortTo(int port) { newPort_ = port; }
 
   CallResult Call(const SoapCall& call) {
@@ -44,12 +48,32 @@ class Session {
     return result;
   }
 
+  // Whether a call that moves the device to `destination` was taken. This
+  // is the one rule for a change the device never answered: only a request
+  // that went out whole, after which the connection closed or stayed silent
+  // (as a device that moves at once leaves it), may count, and only once
+  // the device answers at `destination` within the watch's bounded time. A
+  // refused connection, a send error, a broken or refusing answer never
+  // count. Later calls go to `destination` once the device was seen there.
+  bool Taken(CallResult result, const ServiceAddress& destination) {
+    return result == CallResult::kOk || (result == CallResult::kNoAnswer && Reach(destination));
+  }
+
+  // Looks for the device at `destination` and sends later calls there when
+  // it answers.
+  bool Reach(const ServiceAddress& destination) {
+    if (!watch_.AnswersAt(destination)) return false;
+    device_ = destination;
+    return true;
+  }
+
   bool refused() const { return refused_; }
   SoapMessage answer;
 
  private:
   SoapClient& client_;
   ServiceAddress device_;
+  DeviceWatch& watch_;
   int newPort_ = 0;
   bool refused_ = false;
 };
@@ -65,9 +89,12 @@ bool MakeNetworkSettings(std::string_view ip, std::string_view mask, std::string
   if (!dhcp) {
     std::uint32_t address = 0;
     std::uint32_t netmask = 0;
-    if (!ParseDotted(ip, address) || address == 0 || !ParseDotted(mask, netmask)) return false;
+    if (!ParseDotted(ip, address) || address == 0) return false;
+    // An empty or all-zero mask is one the user left unknown: the device
+    // keeps its own prefix length.
+    if (!mask.empty() && !ParseDotted(mask, netmask)) return false;
     made.prefixLength = PrefixFromMask(netmask);
-    if (made.prefixLength < 1) return false;
+    if (made.prefixLength < 0) return false;
     made.address = DottedText(address);
     std::uint32_t router = 0;
     if (ParseDotted(gateway, router) && router != 0) made.gateway = DottedText(router);
@@ -76,12 +103,26 @@ bool MakeNetworkSettings(std::string_view ip, std::string_view mask, std::string
   return true;
 }
 
-ApplyResult ApplyNetworkSettings(SoapClient& client, const ServiceAddress& device, const NetworkSettings& settings) {
-  Session session(client, device);
+bool DeviceAnswersAt(SoapClient& client, const ServiceAddress& where, PollPause& pause) {
+  do {
+    SoapMessage answer;
+    std::int64_t seconds = 0;
+    if (client.Call(where, GetSystemDateAndTimeCall(), answer, false) == CallResult::kOk &&
+        ReadSystemDateAndTime(answer.Payload(), seconds)) {
+      return true;
+    }
+  } while (pause.Next());
+  return false;
+}
+
+ApplyResult ApplyNetworkSettings(SoapClient& client, const ServiceAddress& device, const NetworkSettings& settings,
+                                 DeviceWatch& watch) {
+  Session session(client, device, watch);
   CurrentState now;
 
-  // What the device has now: the interface token is needed, the rest only
-  // saves calls that would change nothing.
+  // What the device has now: the interface token is needed, and its prefix
+  // when the settings leave the mask unknown; the rest only saves calls
+  // that would change nothing.
   if (session.Call(GetNetworkInterfacesCall()) == CallResult::kOk) {
     ReadNetworkInterfaces(session.answer.Payload(), now.interfaces);
     now.interface = PickInterface(now.interfaces, device.host, settings.mac);
@@ -89,6 +130,14 @@ ApplyResult ApplyNetworkSettings(SoapClient& client, const ServiceAddress& devic
   if (session.refused()) return ApplyResult::kRefused;
   if (now.interface == nullptr || now.interface->token.empty()) return ApplyResult::kFailed;
   const std::string token = now.interface->token;
+  Ipv4Setting setting;
+  setting.dhcp = settings.dhcp;
+  setting.address = settings.address;
+  setting.prefixLength = settings.prefixLength;
+  if (!setting.dhcp && setting.prefixLength == 0) {
+    setting.prefixLength = PresentPrefixLength(*now.interface);
+    if (setting.prefixLength < 1) return ApplyResult::kFailed;
+  }
 
   std::vector<NetworkProtocolInfo> protocols;
   if (session.Call(GetNetworkProtocolsCall()) == CallResult::kOk &&
@@ -102,10 +151,14 @@ ApplyResult ApplyNetworkSettings(SoapClient& client, const ServiceAddress& devic
   }
 
   bool allApplied = true;
-  if (settings.httpPort != 0 &&
-      !(now.httpPorts.size() == 1 && now.httpPorts.front() == settings.httpPort)) {
-    if (session.Call(SetNetworkProtocolsCall(settings.httpPort)) == CallResult::kOk) {
+  int port = session.device().port;
+  if (settings.httpPort != 0 && !(now.httpPorts.size() == 1 && now.httpPorts.front() == settings.httpPort)) {
+    ServiceAddress onNewPort = session.device();
+    onNewPort.port = settings.httpPort;
+    const CallResult result = session.Call(SetNetworkProtocolsCall(settings.httpPort));
+    if (session.Taken(result, onNewPort)) {
       session.MovePortTo(settings.httpPort);
+      port = settings.httpPort;
     } else {
       allApplied = false;
     }
@@ -114,31 +167,38 @@ ApplyResult ApplyNetworkSettings(SoapClient& client, const ServiceAddress& devic
   bool gatewayPending = false;
   if (!settings.dhcp && !settings.gateway.empty() && !(now.gatewayKnown && now.gateway == settings.gateway)) {
     // A device may refuse a gateway outside its present subnet; it is tried
-    // again after the address change if the device still answers then.
+    // again once the device has its new address.
     gatewayPending = session.Call(SetNetworkDefaultGatewayCall(settings.gateway)) != CallResult::kOk;
   }
 
+  // Where the device is to be found once its address changed: the new
+  // address (its present one when it switches to DHCP), on its HTTP port.
+  ServiceAddress destination = session.device();
+  destination.port = port;
+  if (!settings.dhcp) destination.host = settings.address;
+
   bool rebootNeeded = false;
-  if (!SameInterfaceSetting(*now.interface, settings)) {
-    Ipv4Setting setting;
-    setting.dhcp = settings.dhcp;
-    setting.address = settings.address;
-    setting.prefixLength = settings.prefixLength;
+  bool atDestination = false;
+  if (!SameInterfaceSetting(*now.interface, setting)) {
     const CallResult result = session.Call(SetNetworkInterfacesCall(token, setting));
-    if (result == CallResult::kOk) {
-      ReadRebootNeeded(session.answer.Payload(), rebootNeeded);
-    } else if (result != CallResult::kUnreachable) {
-      // No answer is what a device that moves at once gives; anything else
-      // is a refusal.
+    if (result == CallResult::kOk) ReadRebootNeeded(session.answer.Payload(), rebootNeeded);
+    if (!session.Taken(result, destination)) {
       allApplied = false;
+    } else {
+      // A device that answered and moves at once is looked for at its new
+      // address only when a call is still to go there.
+      atDestination = result == CallResult::kNoAnswer ||
+                      (!rebootNeeded && gatewayPending && session.Reach(destination));
     }
   }
 
   if (gatewayPending) {
-    allApplied = rebootNeeded && session.Call(SetNetworkDefaultGatewayCall(settings.gateway)) == CallResult::kOk &&
-                 allApplied;
+    // After a reboot is asked for the device still answers at the old
+    // address; after a move, at the new one.
+    allApplied = allApplied && (rebootNeeded || atDestination) &&
+                 session.Call(SetNetworkDefaultGatewayCall(settings.gateway)) == CallResult::kOk;
   }
-  if (rebootNeeded && session.Call(SystemRebootCall()) != CallResult::kOk) allApplied = false;
+  if (rebootNeeded && !session.Taken(session.Call(SystemRebootCall()), destination)) allApplied = false;
 
   if (session.refused()) return ApplyResult::kRefused;
   return allApplied ? ApplyResult::kApplied : ApplyResult::kFailed;

@@ -21,9 +21,9 @@ constexpr std::size_t kReceiveChunk = 4096;
 SoapClient::SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries)
     : connection_(connection), random_(random), clock_(clock), ioTimeoutMs_(ioTimeoutMs), retries_(retries) {}
 
-void SoapClient::SetCredentials(std::string user, std::string password) {
-  user_ = std::move(user);
-  password_ = std::move(password);
+void SoapClient::SetCredentials(std::string_view user, std::string_view password) {
+  user_ = std::string(user);
+  password_.Assign(password);
   hasCredentials_ = true;
 }
 
@@ -35,34 +35,41 @@ std::string SoapClient::RandomText(std::size_t bytes) {
 
 bool SoapClient::SyncClock(const ServiceAddress& device) {
   SoapMessage answer;
+  return Call(device, GetSystemDateAndTimeCall(), answer, false) == CallResult::kOk &&
+         TakeDeviceClock(answer.Payload());
+}
+
+bool SoapClient::TakeDeviceClock(XmlElement payload) {
   std::int64_t deviceTime = 0;
-  if (Call(device, GetSystemDateAndTimeCall(), answer, false) != CallResult::kOk ||
-      !ReadSystemDateAndTime(answer.Payload(), deviceTime)) {
-    return false;
-  }
+  if (!ReadSystemDateAndTime(payload, deviceTime)) return false;
   clockOffset_ = deviceTime - clock_.NowUtcSeconds();
   return true;
 }
 
-bool SoapClient::Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader) {
-  const bool complete = ExchangeOpen(service, request, reader);
+SoapClient::Exchanged SoapClient::Exchange(const ServiceAddress& service, const std::string& request,
+                                           HttpAnswerReader& reader) {
+  const Exchanged outcome = ExchangeOpen(service, request, reader);
   connection_.Close();
-  return complete;
+  return outcome;
 }
 
-bool SoapClient::ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader) {
-  if (!connection_.Open(service.host, service.port, ioTimeoutMs_)) return false;
-  if (!connection_.Send(request.data(), request.size())) return false;
+SoapClient::Exchanged SoapClient::ExchangeOpen(const ServiceAddress& service, const std::string& request,
+                                               HttpAnswerReader& reader) {
+  if (!connection_.Open(service.host, service.port, ioTimeoutMs_)) return Exchanged::kNotSent;
+  if (!connection_.Send(request.data(), request.size())) return Exchanged::kNotSent;
   char chunk[kReceiveChunk];
-  while (!reader.Complete() && !reader.Failed()) {
+  for (;;) {
+    if (reader.Complete()) return Exchanged::kComplete;
+    if (reader.Failed()) return Exchanged::kBroken;
     const std::size_t received = connection_.Receive(chunk, sizeof chunk);
     if (received == 0) {
+      // Closed, silent until the time-out, or a receive error: an answer
+      // framed by the close is complete now, anything else never came whole.
       reader.End();
-      break;
+      return reader.Complete() ? Exchanged::kComplete : Exchanged::kNoAnswer;
     }
     reader.Feed(std::string_view(chunk, received < sizeof chunk ? received : sizeof chunk));
   }
-  return reader.Complete();
 }
 
 CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer,
@@ -73,7 +80,7 @@ CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& c
   if (secure) {
     const std::string nonce = RandomText(kNonceBytes);
     if (nonce.empty()) return CallResult::kUnreachable;
-    header = SecurityHeader(user_, password_, nonce, FormatUtc(clock_.NowUtcSeconds() + clockOffset_));
+    header = SecurityHeader(user_, password_.view(), nonce, FormatUtc(clock_.NowUtcSeconds() + clockOffset_));
   }
   SoapPost post;
   post.host = service.host;
@@ -83,14 +90,23 @@ CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& c
   post.body = BuildSoapEnvelope(header, call.body);
   if (secure && haveChallenge_) {
     const std::string cnonce = RandomText(8);
-    post.authorization = DigestAuthorization(challenge_, user_, password_, "POST", post.path,
+    post.authorization = DigestAuthorization(challenge_, user_, password_.view(), "POST", post.path,
                                              HexLower(reinterpret_cast<const std::uint8_t*>(cnonce.data()),
                                                       cnonce.size()),
                                              ++nonceCount_);
   }
 
   HttpAnswerReader reader;
-  if (!Exchange(service, BuildSoapPost(post), reader)) return CallResult::kUnreachable;
+  switch (Exchange(service, BuildSoapPost(post), reader)) {
+    case Exchanged::kNotSent:
+      return CallResult::kUnreachable;
+    case Exchanged::kNoAnswer:
+      return CallResult::kNoAnswer;
+    case Exchanged::kBroken:
+      return CallResult::kBadAnswer;
+    case Exchanged::kComplete:
+      break;
+  }
 
   if (reader.status() == 401) {
     DigestChallenge challenge;

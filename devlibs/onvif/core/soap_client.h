@@ -11,6 +11,7 @@
 #include "devlibs/onvif/core/device_calls.h"
 #include "devlibs/onvif/core/device_facts.h"
 #include "devlibs/onvif/core/http_digest.h"
+#include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/soap_http.h"
 #include "devlibs/onvif/core/soap_message.h"
 #include "http/http_exchange.h"
@@ -35,8 +36,11 @@ enum class CallResult {
   kOk,           // a SOAP answer that is no fault
   kFault,        // a SOAP fault other than an authentication failure
   kAuthRefused,  // NotAuthorized / WS-Security fault, or HTTP 401 that credentials did not satisfy
-  kUnreachable,  // no connection, a send error, or no complete answer in time
-  kBadAnswer,    // an answer that is no SOAP (an HTTP error page, refused XML)
+  kUnreachable,  // the request did not go out whole: no connection (refused, no answer to the
+                 // connect, past the deadline) or a send error
+  kNoAnswer,     // the request went out whole, then the connection closed or stayed silent
+                 // before a complete answer came (what a device that moves at once gives)
+  kBadAnswer,    // an answer that is no SOAP (an HTTP error page, refused XML) or broken HTTP
 };
 
 class SoapClient {
@@ -45,8 +49,9 @@ class SoapClient {
   // an unreachable call is tried again.
   SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries);
 
-  // UTF-8 credentials for every later authenticated call.
-  void SetCredentials(std::string user, std::string password);
+  // UTF-8 credentials for every later authenticated call. The client keeps
+  // its copy of the password wiped when it goes.
+  void SetCredentials(std::string_view user, std::string_view password);
   bool HasCredentials() const { return hasCredentials_; }
 
   // Reads the device's clock (GetSystemDateAndTime, which needs no user)
@@ -54,19 +59,24 @@ class SoapClient {
   // time is the device's own and a device with a wrong clock does not
   // refuse it as stale. False when the device gave no usable time.
   bool SyncClock(const ServiceAddress& device);
+  // The same from the payload of a GetSystemDateAndTime answer already had.
+  bool TakeDeviceClock(XmlElement payload);
   std::int64_t clockOffset() const { return clockOffset_; }
 
   // Makes one call. `authenticate` false sends no token even when
   // credentials are set. `answer` holds the SOAP answer for kOk and kFault.
+  // Only a call whose request did not go out (kUnreachable) is tried again:
+  // one that went out may have been carried out.
   CallResult Call(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate = true);
 
  private:
+  enum class Exchanged { kNotSent, kNoAnswer, kBroken, kComplete };
+
   CallResult CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate,
                       bool& retryWithDigest);
-  // One request and its answer on a fresh connection, closed afterwards;
-  // true when the answer is complete.
-  bool Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
-  bool ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
+  // One request and its answer on a fresh connection, closed afterwards.
+  Exchanged Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
+  Exchanged ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
   std::string RandomText(std::size_t bytes);
 
   HttpConnection& connection_;
@@ -76,7 +86,7 @@ class SoapClient {
   int retries_;
   bool hasCredentials_ = false;
   std::string user_;
-  std::string password_;
+  SecretText password_;
   std::int64_t clockOffset_ = 0;
   bool haveChallenge_ = false;
   DigestChallenge challenge_;

@@ -2,6 +2,7 @@
 #include "devlibs/onvif/core/soap_http.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "devlibs/onvif/core/xml_document.h"
 
@@ -19,21 +20,26 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Decimal digits only, bounded so a hostile length cannot overflow.
-bool ParseLength(std::string_view text, std::size_t& value) {
+// Lengths are read into 64 bits and saturate there, then compared with the
+// bounds before they are narrowed: on the 32-bit build a size_t holds only
+// ten decimal digits, and a huge length would wrap to a small one.
+constexpr std::uint64_t kLengthCeiling = std::uint64_t{1} << 40;
+
+// Decimal digits only (leading zeros allowed).
+bool ParseLength(std::string_view text, std::uint64_t& value) {
   text = TrimXml(text);
-  if (text.empty() || text.size() > 10) return false;
+  if (text.empty()) return false;
   value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
+    value = std::min(kLengthCeiling, value * 10 + static_cast<std::uint64_t>(c - '0'));
   }
   return true;
 }
 
-bool ParseHexLength(std::string_view text, std::size_t& value) {
+bool ParseHexLength(std::string_view text, std::uint64_t& value) {
   text = TrimXml(text.substr(0, text.find(';')));  // chunk extensions are ignored
-  if (text.empty() || text.size() > 8) return false;
+  if (text.empty()) return false;
   value = 0;
   for (char c : text) {
     int digit;
@@ -44,7 +50,7 @@ bool ParseHexLength(std::string_view text, std::size_t& value) {
     } else {
       return false;
     }
-    value = value * 16 + static_cast<std::size_t>(digit);
+    value = std::min(kLengthCeiling, value * 16 + static_cast<std::uint64_t>(digit));
   }
   return true;
 }
@@ -111,7 +117,9 @@ bool HttpAnswerReader::StartBody() {
   }
   const std::vector<std::string> lengths = Headers("Content-Length");
   if (!lengths.empty()) {
-    if (!ParseLength(lengths.front(), remaining_) || remaining_ > kMaxHttpBodyBytes) return false;
+    std::uint64_t length = 0;
+    if (!ParseLength(lengths.front(), length) || length > kMaxHttpBodyBytes) return false;
+    remaining_ = static_cast<std::size_t>(length);
     state_ = remaining_ == 0 ? State::kComplete : State::kBody;
     return true;
   }
@@ -148,7 +156,9 @@ void HttpAnswerReader::Feed(std::string_view bytes) {
             return Fail();
           }
         } else if (state_ == State::kChunkSize) {
-          if (!ParseHexLength(line, remaining_) || body_.size() + remaining_ > kMaxHttpBodyBytes) return Fail();
+          std::uint64_t size = 0;
+          if (!ParseHexLength(line, size) || size > kMaxHttpBodyBytes - body_.size()) return Fail();
+          remaining_ = static_cast<std::size_t>(size);
           state_ = remaining_ == 0 ? State::kTrailer : State::kChunkData;
         } else if (state_ == State::kChunkDataEnd) {
           if (!line.empty()) return Fail();

@@ -5,6 +5,7 @@
 
 #include "devlibs/onvif/core/digests.h"
 #include "devlibs/onvif/core/onvif_namespaces.h"
+#include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/xml_document.h"
 #include "netconfig/base64.h"
 
@@ -30,10 +31,12 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 }  // namespace
 
 std::string PasswordDigest(std::string_view nonce, std::string_view created, std::string_view password) {
-  std::string input(nonce);
-  input += created;
-  input += password;
+  // The input holds the password: built in one buffer, wiped after use.
+  std::string input;
+  input.reserve(nonce.size() + created.size() + password.size());
+  input.append(nonce).append(created).append(password);
   const Sha1Digest digest = Sha1(input);
+  WipeText(input);
   return Base64Encode(digest.data(), digest.size());
 }
 

@@ -7,7 +7,7 @@ bool XmlElement::Is(std::string_view ns, std::string_view local) const {
   return doc_ != nullptr && NamespaceUri() == ns && LocalName() == local;
 }
 
-std::string_view XmlElement::NamespaceUri() const { return doc_ ? std::string_view(doc_->nodes_[index_].ns) : ""; }
+std::string_view XmlElement::NamespaceUri() const { return doc_ ? doc_->Namespace(doc_->nodes_[index_].ns) : ""; }
 
 std::string_view XmlElement::LocalName() const { return doc_ ? std::string_view(doc_->nodes_[index_].local) : ""; }
 
@@ -63,7 +63,7 @@ XmlElement XmlElement::Descendant(std::string_view ns, std::string_view local) c
 bool XmlElement::Attribute(std::string_view ns, std::string_view local, std::string& value) const {
   if (!doc_) return false;
   for (const XmlDocument::Attribute& attribute : doc_->nodes_[index_].attributes) {
-    if (attribute.ns == ns && attribute.local == local) {
+    if (attribute.local == local && doc_->Namespace(attribute.ns) == ns) {
       value = attribute.value;
       return true;
     }
@@ -78,19 +78,21 @@ bool XmlElement::ResolveQName(std::string_view qname, std::string& ns, std::stri
   const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
   const std::string_view name = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
   if (name.empty()) return false;
-  for (int at = index_; at >= 0; at = doc_->nodes_[at].parent) {
-    for (const auto& [declared, uri] : doc_->nodes_[at].declarations) {
-      if (declared == prefix) {
-        ns = uri;
-        local = std::string(name);
-        return true;
-      }
-    }
-  }
-  if (!prefix.empty()) return false;
-  ns.clear();
+  const int bound = doc_->LookUpPrefix(index_, prefix);
+  if (bound < 0) return false;
+  ns = std::string(doc_->Namespace(bound));
   local = std::string(name);
   return true;
+}
+
+int XmlDocument::LookUpPrefix(int node, std::string_view prefix) const {
+  if (prefix == "xml") return kXmlNamespace;
+  for (int at = node; at >= 0; at = nodes_[static_cast<std::size_t>(at)].parent) {
+    for (const Declaration& declaration : nodes_[static_cast<std::size_t>(at)].declarations) {
+      if (declaration.prefix == prefix) return declaration.ns;
+    }
+  }
+  return prefix.empty() ? kNoNamespace : -1;
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

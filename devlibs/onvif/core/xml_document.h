@@ -87,23 +87,38 @@ class XmlDocument {
   friend class XmlElement;
   friend class XmlParser;
 
+  // Namespace URIs are stored once per declaration in namespaces_ and named
+  // by their index everywhere else, so a long URI in scope of many elements
+  // costs its length once, not once per element: memory and time stay linear
+  // in the document.
+  static constexpr int kNoNamespace = 0;
+  static constexpr int kXmlNamespace = 1;
   struct Attribute {
-    std::string ns;
+    int ns = kNoNamespace;
     std::string local;
     std::string value;
   };
+  struct Declaration {
+    std::string prefix;  // "" = default namespace
+    int ns = kNoNamespace;
+  };
   struct Node {
-    std::string ns;
+    int ns = kNoNamespace;
     std::string local;
     std::string text;
     std::vector<Attribute> attributes;
-    std::vector<std::pair<std::string, std::string>> declarations;  // prefix ("" = default) -> URI
+    std::vector<Declaration> declarations;
     int parent = -1;
     int firstChild = -1;
     int lastChild = -1;
     int next = -1;
   };
+  std::string_view Namespace(int index) const { return namespaces_[static_cast<std::size_t>(index)]; }
+  // The URI index bound to `prefix` at `node`; -1 when none is.
+  int LookUpPrefix(int node, std::string_view prefix) const;
+
   std::vector<Node> nodes_;
+  std::vector<std::string> namespaces_;
 };
 
 // XML white space: space, tab, CR, LF.

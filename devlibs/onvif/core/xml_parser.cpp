@@ -2,7 +2,6 @@
 // the element tree and resolves namespaces as it goes. Anything that could
 // make a small input cost much (DTDs, entities, depth, counts) is refused.
 #include <cstdint>
-#include <optional>
 
 #include "devlibs/onvif/core/xml_document.h"
 
@@ -75,6 +74,7 @@ class XmlParser {
 
     if (!Misc() || !StartsWith("<") || !Element() || !Misc() || pos_ != in_.size()) {
       doc_.nodes_.clear();
+      doc_.namespaces_.clear();
       return error_ == XmlError::kNone ? XmlError::kMalformed : error_;
     }
     return XmlError::kNone;
@@ -218,17 +218,6 @@ class XmlParser {
     return true;
   }
 
-  std::optional<std::string> LookUp(int node, std::string_view prefix) const {
-    if (prefix == "xml") return std::string(kXmlPrefixUri);
-    for (int at = node; at >= 0; at = doc_.nodes_[at].parent) {
-      for (const auto& [declared, uri] : doc_.nodes_[at].declarations) {
-        if (declared == prefix) return uri;
-      }
-    }
-    if (prefix.empty()) return std::string();
-    return std::nullopt;
-  }
-
   // Reads a start tag after its '<', creates its node and, unless it closes
   // itself, its content and end tag.
   bool Element() {
@@ -288,8 +277,8 @@ class XmlParser {
     return ok;
   }
 
-  bool Declare(int index, const std::vector<RawAttribute>& raw) {
-    for (const RawAttribute& attribute : raw) {
+  bool Declare(int index, std::vector<RawAttribute>& raw) {
+    for (RawAttribute& attribute : raw) {
       std::string_view prefix;
       if (attribute.qname == "xmlns") {
         prefix = {};
@@ -304,7 +293,9 @@ class XmlParser {
         continue;
       }
       if (++declarations_ > kMaxXmlNamespaceDeclarations) return SetError(XmlError::kTooManyNamespaces);
-      doc_.nodes_[index].declarations.emplace_back(std::string(prefix), attribute.value);
+      doc_.namespaces_.push_back(std::move(attribute.value));
+      doc_.nodes_[index].declarations.push_back(
+          {std::string(prefix), static_cast<int>(doc_.namespaces_.size() - 1)});
     }
     return true;
   }
@@ -313,25 +304,25 @@ class XmlParser {
     std::string_view prefix;
     std::string_view local;
     if (!SplitQName(qname, prefix, local)) return false;
-    std::optional<std::string> ns = LookUp(index, prefix);
-    if (!ns) return SetError(XmlError::kUnboundPrefix);
+    const int ns = doc_.LookUpPrefix(index, prefix);
+    if (ns < 0) return SetError(XmlError::kUnboundPrefix);
     XmlDocument::Node& node = doc_.nodes_[index];
-    node.ns = std::move(*ns);
+    node.ns = ns;
     node.local = std::string(local);
 
     for (RawAttribute& attribute : raw) {
       if (attribute.qname == "xmlns" || attribute.qname.substr(0, 6) == "xmlns:") continue;
       if (!SplitQName(attribute.qname, prefix, local)) return false;
-      std::string attributeNs;
+      int attributeNs = XmlDocument::kNoNamespace;
       if (!prefix.empty()) {
-        std::optional<std::string> bound = LookUp(index, prefix);
-        if (!bound) return SetError(XmlError::kUnboundPrefix);
-        attributeNs = std::move(*bound);
+        attributeNs = doc_.LookUpPrefix(index, prefix);
+        if (attributeNs < 0) return SetError(XmlError::kUnboundPrefix);
       }
+      // Two declarations may bind the same URI: compare the URIs, not indexes.
       for (const XmlDocument::Attribute& seen : node.attributes) {
-        if (seen.ns == attributeNs && seen.local == local) return false;
+        if (seen.local == local && doc_.Namespace(seen.ns) == doc_.Namespace(attributeNs)) return false;
       }
-      node.attributes.push_back({std::move(attributeNs), std::string(local), std::move(attribute.value)});
+      node.attributes.push_back({attributeNs, std::string(local), std::move(attribute.value)});
     }
     return true;
   }
@@ -382,6 +373,8 @@ class XmlParser {
 
 XmlError XmlDocument::Parse(std::string_view text) {
   nodes_.clear();
+  // Indexes kNoNamespace and kXmlNamespace.
+  namespaces_.assign({std::string(), std::string(kXmlPrefixUri)});
   return XmlParser(text, *this).Run();
 }
 

@@ -1,8 +1,10 @@
 // The Windows side of tools/bench-onvif (a benchmark, not a test): drives the
 // ONVIF library alone through one search with the program's wait times and
-// prints, as key=value lines, how many devices it reported, how many with
-// their network details, and when (ms after TM_NET_StartSearchDevice).
-// usage: tessaly_bench_onvif.exe [multiNetmask 0|1] [search seconds]
+// prints, as key=value lines, how many reports it made and how many distinct
+// devices (by address) they named, how many of each carried the network
+// details, and when (ms after TM_NET_StartSearchDevice). With a user and a
+// password the search runs with that account (TM_NET_SetSearchAccount).
+// usage: tessaly_bench_onvif.exe [multiNetmask 0|1] [search seconds] [user password]
 #include <windows.h>
 
 #include <cstdio>
@@ -36,8 +38,9 @@ struct SearchTally {
   std::mutex lock;
   double startedAt = 0;
   int reports = 0;
-  int withDetails = 0;  // reports that carry a MAC (the device answered its questions)
+  int reportsWithDetails = 0;  // reports that carry a MAC (the device answered its questions)
   std::set<std::string> addresses;
+  std::set<std::string> addressesWithDetails;
   double firstMs = -1;
   double lastMs = -1;
   double endMs = -1;
@@ -54,8 +57,12 @@ std::int32_t __stdcall OnDevice(OnvifDeviceInfo* device, void* user) {
     return 0;
   }
   ++tally->reports;
-  if (!Field(device->szMac, sizeof device->szMac).empty()) ++tally->withDetails;
-  tally->addresses.insert(Field(device->szIp, sizeof device->szIp));
+  const std::string address = Field(device->szIp, sizeof device->szIp);
+  tally->addresses.insert(address);
+  if (!Field(device->szMac, sizeof device->szMac).empty()) {
+    ++tally->reportsWithDetails;
+    tally->addressesWithDetails.insert(address);
+  }
   if (tally->firstMs < 0) tally->firstMs = at;
   tally->lastMs = at;
   return 0;
@@ -66,12 +73,15 @@ std::int32_t __stdcall OnDevice(OnvifDeviceInfo* device, void* user) {
 int main(int argc, char** argv) {
   const int multiNetmask = argc > 1 ? std::atoi(argv[1]) : 0;
   const int searchSeconds = argc > 2 ? std::atoi(argv[2]) : kSearchSeconds;
+  const char* user = argc > 4 ? argv[3] : "";
+  const char* password = argc > 4 ? argv[4] : "";
   SearchTally tally;
   tally.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (tally.ended == nullptr) return 2;
 
   TM_NET_Startup();
   TM_NET_SetWaitTime(searchSeconds, kRetries, kExchangeSeconds);
+  TM_NET_SetSearchAccount(user, password);
   tally.startedAt = NowMs();
   TM_NET_StartSearchDevice(multiNetmask, &OnDevice, &tally);
   const bool ended = ::WaitForSingleObject(tally.ended, kEndTimeoutMs) == WAIT_OBJECT_0;
@@ -81,7 +91,8 @@ int main(int argc, char** argv) {
   std::lock_guard<std::mutex> guard(tally.lock);
   std::printf("reports=%d\n", tally.reports);
   std::printf("devices=%d\n", static_cast<int>(tally.addresses.size()));
-  std::printf("with_details=%d\n", tally.withDetails);
+  std::printf("with_details=%d\n", static_cast<int>(tally.addressesWithDetails.size()));
+  std::printf("reports_with_details=%d\n", tally.reportsWithDetails);
   std::printf("first_ms=%.0f\n", tally.firstMs);
   std::printf("last_ms=%.0f\n", tally.lastMs);
   std::printf("end_ms=%.0f\n", tally.endMs);
