@@ -36,7 +36,7 @@ void COrvikDlg::SetUpDeviceColumns() {
   m_listDevices.SetExtendedStyle(kGridAndFullRowSelect);
   ListLayout layout = LayoutOf(m_nSearchType);
   int index = 0;
-  for (const tessaly::ColumnSpec& column : tessaly::ColumnsOf(layout)) {
+  for (const tessaly::ListColumn& column : tessaly::ColumnsOf(layout)) {
     m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, column.width);
   }
   m_listDevices.SetColumnCount(static_cast<int>(tessaly::ColumnCountOf(layout)));

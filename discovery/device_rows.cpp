@@ -14,14 +14,14 @@ bool ColumnEquals(const RowTexts& row, int column, const std::wstring& text) {
 
 }  // namespace
 
-const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout) {
-  static const std::vector<ColumnSpec> kNew = {
+const std::vector<ListColumn>& ColumnsOf(ListLayout layout) {
+  static const std::vector<ListColumn> kNew = {
       {L"Index", 50},       {L"Model", 80},   {L"Device Name", 100}, {L"Firmware Version", 150},
       {L"IP address", 100}, {L"Subnet Mask", 100}, {L"GateWay", 100}, {L"DNS", 100},
       {L"MAC", 100},        {L"HTTP Port", 80},     {L"RTSP Port", 80}, {L"Channels", 80},
       {L"DHCP Enable", 80}, {L"Type", 80},
   };
-  static const std::vector<ColumnSpec> kOld = {
+  static const std::vector<ListColumn> kOld = {
       {L"Index", 50},       {L"Model", 80}, {L"Device Name", 100}, {L"IP address", 100}, {L"Subnet Mask", 100},
       {L"MAC", 100},        {L"HTTP Port", 80}, {L"RTSP Port", 80}, {L"Channels", 80},
   };

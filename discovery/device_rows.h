@@ -51,13 +51,13 @@ enum OldColumn : int {
 };
 
 // A column heading and its width in pixels; every heading is left-aligned.
-struct ColumnSpec {
+struct ListColumn {
   const wchar_t* heading;
   int width;
 };
 
 // The columns of a layout, in column order.
-const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout);
+const std::vector<ListColumn>& ColumnsOf(ListLayout layout);
 std::size_t ColumnCountOf(ListLayout layout);
 ListLayout ListLayoutOf(ReplyKind kind);
 
