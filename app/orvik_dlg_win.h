@@ -241,6 +241,11 @@ class COrvikDlg : public CDialog {
   // Search-mode setting and restart.
   void Restart();
 
+ protected:
+  // A receiver's heap copy of an accepted reply of `size` bytes; null when
+  // memory is short. Virtual so tests can make a receiver fail right there.
+  virtual QueuedReply CopyReply(const std::uint8_t* buffer, std::size_t size);
+
  private:
   void StartReceivers();
   struct ReceiverBranch;

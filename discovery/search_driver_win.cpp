@@ -188,11 +188,15 @@ void COrvikDlg::ReceiveOnReadySockets(const ReceiverBranch& branch, fd_set& read
   }
 }
 
+QueuedReply COrvikDlg::CopyReply(const std::uint8_t* buffer, std::size_t size) {
+  QueuedReply block(new (std::nothrow) std::uint8_t[size]);
+  if (block) std::memcpy(block.get(), buffer, size);
+  return block;
+}
+
 void COrvikDlg::QueueReply(const ReceiverBranch& branch, const std::uint8_t* buffer) {
-  const std::size_t blockSize = tessaly::BlockSizeOf(branch.kind);
-  QueuedReply block(new (std::nothrow) std::uint8_t[blockSize]);
+  QueuedReply block = CopyReply(buffer, tessaly::BlockSizeOf(branch.kind));
   if (!block) return;
-  std::memcpy(block.get(), buffer, blockSize);
   ReplyQueue::Pushed pushed;
   {
     ScopedLock queueLock(m_csReplies);
