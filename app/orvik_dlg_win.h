@@ -78,8 +78,9 @@ class COrvikDlg : public CDialog {
   void StopReceivers();
   // How many times StopReceivers did its work (0 or 1).
   int stopWorkRuns() const { return m_nStopWorkRuns; }
-  // Replies dropped because a reply queue was full, and devices dropped
-  // because the list held kMaxListedDevices rows, since the last search.
+  // Replies dropped because a reply queue was full (since the window
+  // opened), and devices dropped because the list held kMaxListedDevices
+  // rows (since the last search).
   std::size_t droppedReplies();
   std::size_t droppedDevices() const { return m_nDroppedDevices; }
   bool extendedReceiverStarted() const { return m_bReceiverExStarted; }

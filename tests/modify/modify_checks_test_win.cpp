@@ -37,10 +37,7 @@ TEST_F(ModifyChecksTest, CaptureSeesTheBroadcastOfTheTestNetworksInterface) {
   EXPECT_EQ(sockets.front().address, LanAddress());
   for (InterfaceSocket& entry : sockets) ::closesocket(entry.sock);
 
-  dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
-  dialog.m_dwIp = Ip(10, 1, 2, 3);
-  dialog.m_dwGateway = Ip(10, 1, 2, 1);
-  PushFields();
+  FillOldModeMove(Ip(10, 1, 2, 1));
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
   EXPECT_FALSE(NothingCaptured());

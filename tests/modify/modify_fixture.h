@@ -125,6 +125,15 @@ class ModifyTest : public ::testing::Test {
   void SelectDevice(const Device& device, const std::wstring& password = L"secret");
   // Pushes the members into the controls, as the user's typing would leave them.
   void PushFields() { dialog.UpdateData(false); }
+  // Old mode: the device at 10.1.2.9 is to move to 10.1.2.3/24 with
+  // `gateway`; the fields are pushed.
+  void FillOldModeMove(DWORD gateway) {
+    dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
+    dialog.m_dwIp = Ip(10, 1, 2, 3);
+    dialog.m_dwNetmask = Ip(255, 255, 255, 0);
+    dialog.m_dwGateway = gateway;
+    PushFields();
+  }
   void PressModifyIp() { dialog.OnModifyIp(); }
   DWORD IpField() const { return dialog.m_ipAddress.GetAddress(); }
 

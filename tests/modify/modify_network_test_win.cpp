@@ -243,10 +243,7 @@ TEST_F(ModifyNetworkTest, BroadcastThatCannotLeaveIsAFailure) {
   // goes out, and no path may call that a success.
   CreateWindowInMode(L"0");
   dialog.m_modifyTransport.port = 0;
-  dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
-  dialog.m_dwIp = Ip(10, 1, 2, 3);
-  dialog.m_dwGateway = Ip(10, 1, 2, 1);
-  PushFields();
+  FillOldModeMove(Ip(10, 1, 2, 1));
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
   EXPECT_EQ(dialog.m_sockList.size(), 1u) << "the socket was there; its send failed";
@@ -312,11 +309,7 @@ TEST_F(ModifyNetworkTest, OldModeBroadcastCarriesTheFieldsAndTheFilledInGateway)
   CreateWindowInMode(L"0");
   LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
-  dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
-  dialog.m_dwIp = Ip(10, 1, 2, 3);
-  dialog.m_dwNetmask = Ip(255, 255, 255, 0);
-  dialog.m_dwGateway = 0;
-  PushFields();
+  FillOldModeMove(0);
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
   DWORD gatewayField = 0;
