@@ -252,6 +252,7 @@ class COrvikDlg : public CDialog {
   struct ReceiverBranch;
   void ReceiveLoop(const ReceiverBranch& branch);
   void ReceiveOnReadySockets(const ReceiverBranch& branch, fd_set& ready, int readyCount, std::uint8_t* buffer);
+  void ReceiveOne(const ReceiverBranch& branch, InterfaceSocket& entry, std::uint8_t* buffer);
   void QueueReply(const ReceiverBranch& branch, const std::uint8_t* buffer);
   // Waits a bounded time for a receiver to mark itself done (or its thread
   // to end); false when it did not.

@@ -29,6 +29,9 @@ constexpr DWORD kReceiverStopTimeoutMs = 3000;
 // for the extended queue, and no block address, since the window takes
 // whatever is queued.
 constexpr WPARAM kWakeUp = 1;
+// Datagrams read from one ready socket before the receiver turns to the
+// others and waits again.
+constexpr int kMaxDatagramsPerWake = 64;
 constexpr DWORD kOnvifStartDelayMs = 1000;
 constexpr int kWaitCancelled = 2;
 constexpr UINT kReceiverExitCode = 0xDEAD;
@@ -159,33 +162,52 @@ void COrvikDlg::ReceiveLoop(const ReceiverBranch& branch) {
   }
 }
 
+namespace {
+
+// True when another datagram waits on `sock`, so reading it cannot block.
+bool DatagramWaiting(SOCKET sock) {
+  u_long bytes = 0;
+  return ::ioctlsocket(sock, FIONREAD, &bytes) == 0 && bytes > 0;
+}
+
+}  // namespace
+
 void COrvikDlg::ReceiveOnReadySockets(const ReceiverBranch& branch, fd_set& readSet, int ready, std::uint8_t* buffer) {
-  const std::size_t blockSize = tessaly::BlockSizeOf(branch.kind);
   ScopedLock lock(m_csSockets);
   for (InterfaceSocket& entry : *branch.sockets) {
     if (ready <= 0) break;
     if (entry.sock == INVALID_SOCKET || !FD_ISSET(entry.sock, &readSet)) continue;
     --ready;
-    sockaddr_in from{};
-    int fromLength = sizeof from;
-    int received = ::recvfrom(entry.sock, reinterpret_cast<char*>(buffer), static_cast<int>(blockSize), 0,
-                              reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (received == SOCKET_ERROR) {
-      // A datagram longer than the block, or an ICMP error about an earlier
-      // send, costs that datagram only; any other error retires the socket
-      // until the next search's refresh replaces it.
-      if (tessaly::ActionForReceiveError(::WSAGetLastError()) == tessaly::ReceiveErrorAction::kRetireSocket) {
-        ::closesocket(entry.sock);
-        entry.sock = INVALID_SOCKET;
-      }
-      continue;
+    // A flood is read in runs: one readiness wait per datagram would leave
+    // most of it to overflow the socket's buffer.
+    for (int taken = 0; taken < kMaxDatagramsPerWake && entry.sock != INVALID_SOCKET; ++taken) {
+      if (taken > 0 && !DatagramWaiting(entry.sock)) break;
+      ReceiveOne(branch, entry, buffer);
     }
-    if (received <= 0) continue;
-    // A short datagram gets a zero tail rather than an earlier one's bytes.
-    std::fill(buffer + received, buffer + blockSize, 0);
-    if (!tessaly::IsAcceptedReply(buffer, static_cast<std::size_t>(received), branch.kind)) continue;
-    QueueReply(branch, buffer);
   }
+}
+
+void COrvikDlg::ReceiveOne(const ReceiverBranch& branch, InterfaceSocket& entry, std::uint8_t* buffer) {
+  const std::size_t blockSize = tessaly::BlockSizeOf(branch.kind);
+  sockaddr_in from{};
+  int fromLength = sizeof from;
+  int received = ::recvfrom(entry.sock, reinterpret_cast<char*>(buffer), static_cast<int>(blockSize), 0,
+                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+  if (received == SOCKET_ERROR) {
+    // A datagram longer than the block, or an ICMP error about an earlier
+    // send, costs that datagram only; any other error retires the socket
+    // until the next search's refresh replaces it.
+    if (tessaly::ActionForReceiveError(::WSAGetLastError()) == tessaly::ReceiveErrorAction::kRetireSocket) {
+      ::closesocket(entry.sock);
+      entry.sock = INVALID_SOCKET;
+    }
+    return;
+  }
+  if (received <= 0) return;
+  // A short datagram gets a zero tail rather than an earlier one's bytes.
+  std::fill(buffer + received, buffer + blockSize, 0);
+  if (!tessaly::IsAcceptedReply(buffer, static_cast<std::size_t>(received), branch.kind)) return;
+  QueueReply(branch, buffer);
 }
 
 QueuedReply COrvikDlg::CopyReply(const std::uint8_t* buffer, std::size_t size) {
