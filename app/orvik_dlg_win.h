@@ -260,10 +260,10 @@ class COrvikDlg : public CDialog {
   // Adds rows from `queue` for at most one time budget; replies left over
   // are taken up again through `drainTimer`.
   void AddQueuedReplies(ReplyQueue& queue, tessaly::ReplyKind kind, UINT_PTR drainTimer);
-  std::size_t m_nDroppedDevices = 0;
   void BroadcastOnList(std::list<InterfaceSocket>& list, std::vector<std::uint8_t>& request, bool writeLocalAddress);
   HANDLE m_hReceiver = nullptr;
   HANDLE m_hReceiverEx = nullptr;
   bool m_bReceiverExStarted = false;
   int m_nStopWorkRuns = 0;
+  std::size_t m_nDroppedDevices = 0;
 };
