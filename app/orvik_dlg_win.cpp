@@ -65,6 +65,7 @@ const MessageMap* COrvikDlg::GetMessageMap() const {
       OnMessageEntry<&COrvikDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
       OnMessageEntry<&COrvikDlg::OnLButtonDown>(WM_LBUTTONDOWN),
       OnMessageEntry<&COrvikDlg::OnEraseBkgnd>(WM_ERASEBKGND),
+      OnMessageEntry<&COrvikDlg::OnTimer>(WM_TIMER),
       OnCommandEntry<&COrvikDlg::OnSearch>(IDC_SEARCH),
       OnMessageEntry<&COrvikDlg::OnClose>(WM_CLOSE),
       OnMessageEntry<&COrvikDlg::OnDestroy>(WM_DESTROY),

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "controls/png_button_win.h"
 #include "controls/sort_list_ctrl_win.h"
 #include "discovery/interface_socket_win.h"
+#include "discovery/reply_queue.h"
 #include "discovery/wait_dialog_win.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
@@ -52,9 +52,14 @@ enum SdkOperation : int {
   kSdkOperationOnvifModify = 3,
 };
 
-// A queued reply datagram: a heap copy of a receiver's whole buffer.
-using QueuedReply = std::unique_ptr<std::uint8_t[]>;
-using ReplyQueue = std::deque<QueuedReply>;
+using tessaly::QueuedReply;
+using tessaly::ReplyQueue;
+
+// Timers through which the reply handlers come back for the replies left
+// queued when a flood outlasts one handler's time budget. A timer message
+// comes after input and painting, so the window keeps answering meanwhile.
+constexpr UINT_PTR kReplyDrainTimer = 1025;
+constexpr UINT_PTR kReplyDrainTimerEx = 1027;
 
 class COrvikDlg : public CDialog {
  public:
@@ -73,6 +78,11 @@ class COrvikDlg : public CDialog {
   void StopReceivers();
   // How many times StopReceivers did its work (0 or 1).
   int stopWorkRuns() const { return m_nStopWorkRuns; }
+  // Replies dropped because a reply queue was full (since the window
+  // opened), and devices dropped because the list held kMaxListedDevices
+  // rows (since the last search).
+  std::size_t droppedReplies();
+  std::size_t droppedDevices() const { return m_nDroppedDevices; }
   bool extendedReceiverStarted() const { return m_bReceiverExStarted; }
 
   // Library event callbacks (four 32-bit arguments, the library's calling
@@ -173,6 +183,7 @@ class COrvikDlg : public CDialog {
   HBRUSH OnCtlColor(HDC dc, HWND control, UINT controlType);
   LRESULT OnQueryDragIcon(WPARAM, LPARAM);
   LRESULT OnLButtonDown(WPARAM, LPARAM);
+  LRESULT OnTimer(WPARAM timerId, LPARAM);
   void OnClose();
   void OnDestroy();
 
@@ -187,6 +198,8 @@ class COrvikDlg : public CDialog {
 
   // Discovery.
   void RefreshSockets(std::list<InterfaceSocket>& list);
+  // Empties the device list for a new search and starts the drop counts afresh.
+  void ClearDeviceList();
   bool HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address);
   void SetUpDeviceColumns();
   void SendSearchPrimary();
@@ -216,7 +229,12 @@ class COrvikDlg : public CDialog {
   bool ConfirmSegment();
   void ShowModifyMessage(tessaly::ModifyMessage message);
   tessaly::ModifyParameters ModifyParametersFromFields();
-  void BroadcastModify(const std::vector<std::uint8_t>& request);
+  // Sends `request` on every live primary socket; returns how many
+  // datagrams went out whole.
+  int BroadcastModify(const std::vector<std::uint8_t>& request);
+  // BroadcastModify, then "Modify Success", or "Modify Failed" when not a
+  // single datagram went out.
+  void BroadcastModifyAndReport(const std::vector<std::uint8_t>& request);
   void ExchangeModifyEx();
   DeviceLibraryCalls m_libraryCalls;
   ModifyTransport m_modifyTransport;
@@ -224,13 +242,28 @@ class COrvikDlg : public CDialog {
   // Search-mode setting and restart.
   void Restart();
 
+ protected:
+  // A receiver's heap copy of an accepted reply of `size` bytes; null when
+  // memory is short. Virtual so tests can make a receiver fail right there.
+  virtual QueuedReply CopyReply(const std::uint8_t* buffer, std::size_t size);
+
  private:
   void StartReceivers();
   struct ReceiverBranch;
   void ReceiveLoop(const ReceiverBranch& branch);
+  void ReceiveOnReadySockets(const ReceiverBranch& branch, fd_set& ready, int readyCount, std::uint8_t* buffer);
+  void ReceiveOne(const ReceiverBranch& branch, InterfaceSocket& entry, std::uint8_t* buffer);
+  void QueueReply(const ReceiverBranch& branch, const std::uint8_t* buffer);
+  // Waits a bounded time for a receiver to mark itself done (or its thread
+  // to end); false when it did not.
+  bool AwaitReceiverEnd(HANDLE thread, const std::atomic<int>& done);
+  // Adds rows from `queue` for at most one time budget; replies left over
+  // are taken up again through `drainTimer`.
+  void AddQueuedReplies(ReplyQueue& queue, tessaly::ReplyKind kind, UINT_PTR drainTimer);
   void BroadcastOnList(std::list<InterfaceSocket>& list, std::vector<std::uint8_t>& request, bool writeLocalAddress);
   HANDLE m_hReceiver = nullptr;
   HANDLE m_hReceiverEx = nullptr;
   bool m_bReceiverExStarted = false;
   int m_nStopWorkRuns = 0;
+  std::size_t m_nDroppedDevices = 0;
 };

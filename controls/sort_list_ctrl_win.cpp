@@ -90,7 +90,7 @@ int CSortListCtrl::AddRow(const std::vector<std::wstring>& texts) {
     sub.pszText = row->texts[static_cast<std::size_t>(column)].data();
     DefWindowProc(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
   }
-  m_rowsAdded.push_back(row->texts);
+  m_index.Add(row->texts);
   return index;
 }
 
@@ -105,7 +105,7 @@ void CSortListCtrl::FreeRowData() {
 void CSortListCtrl::DeleteAllRows() {
   FreeRowData();
   DeleteAllItems();
-  m_rowsAdded.clear();
+  m_index.Clear();
 }
 
 LRESULT CSortListCtrl::OnDestroy(WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -11,6 +12,7 @@
 #include "app/orvik_dlg_win.h"
 #include "discovery/ansi_decoder_win.h"
 #include "discovery/device_rows.h"
+#include "discovery/device_web_address.h"
 #include "discovery/wire_format.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
@@ -22,6 +24,9 @@ using tessaly::ListLayout;
 constexpr std::size_t kOnvifRecordSize = 1192;
 constexpr DWORD kGridAndFullRowSelect = 0x21;
 constexpr UINT kDetailAddressFields[] = {IDC_IP, IDC_NETMASK, IDC_GATEWAY, IDC_DNS};
+// How long one reply message may add rows before the window answers input
+// and repaints again; a flood's remaining replies follow a timer message.
+constexpr std::chrono::milliseconds kRowBatchBudget{20};
 
 ListLayout LayoutOf(int searchType) { return searchType == 0 ? ListLayout::Old : ListLayout::New; }
 
@@ -48,7 +53,7 @@ int TextWidth(HFONT font, const wchar_t* text) {
 }
 
 // The column's width, widened where its widest text would not fit at `font`.
-int DefaultColumnWidth(const tessaly::ColumnSpec& column, HFONT font) {
+int DefaultColumnWidth(const tessaly::ListColumn& column, HFONT font) {
   if (column.widestText == nullptr) return column.width;
   return std::max(column.width, TextWidth(font, column.widestText) + kCellTextPadding);
 }
@@ -63,24 +68,25 @@ void COrvikDlg::SetUpDeviceColumns() {
   HFONT font = m_hControlFont != nullptr ? m_hControlFont
                                          : reinterpret_cast<HFONT>(m_listDevices.SendMessage(WM_GETFONT, 0, 0));
   int index = 0;
-  for (const tessaly::ColumnSpec& column : tessaly::ColumnsOf(layout)) {
+  for (const tessaly::ListColumn& column : tessaly::ColumnsOf(layout)) {
     m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, DefaultColumnWidth(column, font));
   }
   m_listDevices.SetColumnCount(static_cast<int>(tessaly::ColumnCountOf(layout)));
+  m_listDevices.SetIndexedColumns(tessaly::DuplicateKeyColumns(layout));
+}
+
+void COrvikDlg::ClearDeviceList() {
+  m_listDevices.DeleteAllRows();
+  m_nDroppedDevices = 0;
+}
+
+std::size_t COrvikDlg::droppedReplies() {
+  if (!m_csReplies.IsCreated()) return 0;
+  ScopedLock hold(m_csReplies);
+  return m_replyQueue.dropped() + m_replyQueueOld.dropped() + m_replyQueueEx.dropped();
 }
 
 namespace {
-
-// Takes every block queued so far, oldest first, under `lock`.
-std::vector<QueuedReply> TakeReplies(CriticalSection& lock, ReplyQueue& queue) {
-  std::vector<QueuedReply> blocks;
-  if (!lock.IsCreated()) return blocks;
-  ScopedLock hold(lock);
-  blocks.reserve(queue.size());
-  for (QueuedReply& block : queue) blocks.push_back(std::move(block));
-  queue.clear();
-  return blocks;
-}
 
 void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
   list.SetRedraw(false);
@@ -88,44 +94,81 @@ void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
   list.SetRedraw(true);
 }
 
-// Adds the devices of every reply queued so far, in arrival order, with the
-// list's redrawing turned off once for the lot. Turning it back on repaints
-// and rescrolls the list, which costs far more than adding a row: with one
-// reply per message a thousand answers took many seconds to show. The
-// messages of replies taken here find the queue empty and do nothing.
-void AddReplyRows(CSortListCtrl& list, CriticalSection& lock, ReplyQueue& queue, tessaly::ReplyKind kind) {
-  std::vector<QueuedReply> blocks = TakeReplies(lock, queue);
-  if (blocks.empty()) return;
-  tessaly::WindowsAnsiDecoder decoder;
-  bool redrawOff = false;
-  for (const QueuedReply& block : blocks) {
-    tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
-    tessaly::RowTexts row;
-    if (tessaly::RowFromReply(reply, list.Rows(), decoder, row) != tessaly::RowVerdict::NewRow) continue;
-    if (!redrawOff) {
-      list.SetRedraw(false);
-      redrawOff = true;
-    }
-    list.AddRow(row);
-  }
-  if (redrawOff) list.SetRedraw(true);
-}
-
 }  // namespace
 
-void COrvikDlg::OnSearchReplyOld() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueueOld, tessaly::ReplyKind::Old); }
-void COrvikDlg::OnSearchReply() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueue, tessaly::ReplyKind::Primary); }
-void COrvikDlg::OnSearchReplyEx() { AddReplyRows(m_listDevices, m_csReplies, m_replyQueueEx, tessaly::ReplyKind::Extended); }
+// Adds the devices of the replies queued so far, in arrival order, with the
+// list's redrawing turned off once for the lot: turning it back on repaints
+// and rescrolls the list, which costs far more than adding a row. A flood
+// is taken in slices of one time budget each, the next slice after a timer
+// message, which comes only once input and painting are done: however many
+// replies wait, the window keeps answering.
+void COrvikDlg::AddQueuedReplies(ReplyQueue& queue, tessaly::ReplyKind kind, UINT_PTR drainTimer) {
+  if (!m_csReplies.IsCreated()) return;
+  const auto deadline = std::chrono::steady_clock::now() + kRowBatchBudget;
+  tessaly::WindowsAnsiDecoder decoder;
+  bool redrawOff = false;
+  bool emptied = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    QueuedReply block;
+    {
+      ScopedLock hold(m_csReplies);
+      block = queue.Take();
+    }
+    if (!block) {
+      emptied = true;
+      break;
+    }
+    tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
+    tessaly::RowTexts row;
+    const tessaly::RowVerdict verdict = tessaly::RowFromReply(reply, m_listDevices.Index(), decoder, row);
+    if (verdict == tessaly::RowVerdict::ListFull) ++m_nDroppedDevices;
+    if (verdict != tessaly::RowVerdict::NewRow) continue;
+    if (!redrawOff) {
+      m_listDevices.SetRedraw(false);
+      redrawOff = true;
+    }
+    m_listDevices.AddRow(row);
+  }
+  if (redrawOff) m_listDevices.SetRedraw(true);
+  // Blocks left: the queue's wake-up stays outstanding and the timer comes
+  // back for them. Without a timer the receivers' idle check must wake the
+  // window again.
+  if (!emptied && ::SetTimer(m_hWnd, drainTimer, 0, nullptr) == 0) {
+    ScopedLock hold(m_csReplies);
+    queue.WakeLost();
+  }
+}
+
+void COrvikDlg::OnSearchReplyOld() { AddQueuedReplies(m_replyQueueOld, tessaly::ReplyKind::Old, kReplyDrainTimer); }
+void COrvikDlg::OnSearchReply() { AddQueuedReplies(m_replyQueue, tessaly::ReplyKind::Primary, kReplyDrainTimer); }
+void COrvikDlg::OnSearchReplyEx() { AddQueuedReplies(m_replyQueueEx, tessaly::ReplyKind::Extended, kReplyDrainTimerEx); }
+
+LRESULT COrvikDlg::OnTimer(WPARAM timerId, LPARAM) {
+  if (timerId == kReplyDrainTimer) {
+    ::KillTimer(m_hWnd, kReplyDrainTimer);
+    // The same handlers as the reply messages, so the slices go where the
+    // messages would.
+    if (m_nSearchType == 0) {
+      OnSearchReplyOld();
+    } else {
+      OnSearchReply();
+    }
+  } else if (timerId == kReplyDrainTimerEx) {
+    ::KillTimer(m_hWnd, kReplyDrainTimerEx);
+    OnSearchReplyEx();
+  }
+  return 0;
+}
 
 void COrvikDlg::OnOnvifDevice(std::uint8_t* record) {
   std::unique_ptr<std::uint8_t[]> owned(record);
   if (!owned) return;
   tessaly::WindowsAnsiDecoder decoder;
   tessaly::RowTexts row;
-  if (tessaly::RowFromOnvifRecord(owned.get(), kOnvifRecordSize, m_listDevices.Rows(), decoder, row) ==
-      tessaly::RowVerdict::NewRow) {
-    AppendRow(m_listDevices, row);
-  }
+  const tessaly::RowVerdict verdict =
+      tessaly::RowFromOnvifRecord(owned.get(), kOnvifRecordSize, m_listDevices.Index(), decoder, row);
+  if (verdict == tessaly::RowVerdict::ListFull) ++m_nDroppedDevices;
+  if (verdict == tessaly::RowVerdict::NewRow) AppendRow(m_listDevices, row);
 }
 
 int __stdcall COrvikDlg::OnvifSearchCallback(void* device, void* user) {
@@ -207,8 +250,11 @@ void COrvikDlg::OnDeviceDoubleClick(NMHDR*, LRESULT* result) {
   bool newMode = m_nSearchType != 0;
   std::wstring ip = m_listDevices.GetItemText(row, newMode ? int{tessaly::kNewIp} : int{tessaly::kOldIp});
   std::wstring port = m_listDevices.GetItemText(row, newMode ? int{tessaly::kNewHttpPort} : int{tessaly::kOldHttpPort});
-  std::wstring address = L"http://" + ip + L":" + port;
-  ::ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The texts come from the device: anything but a dotted address and a
+  // port number opens nothing.
+  const std::optional<std::wstring> address = tessaly::DeviceWebAddress(ip, port);
+  if (!address) return;
+  ::ShellExecuteW(nullptr, L"open", address->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void COrvikDlg::OnDhcpClicked() {

@@ -19,8 +19,8 @@ bool ColumnEquals(const RowTexts& row, int column, const std::wstring& text) {
 constexpr wchar_t kWidestAddress[] = L"255.255.255.255";
 constexpr wchar_t kWidestMac[] = L"DD:DD:DD:DD:DD:DD";
 
-const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout) {
-  static const std::vector<ColumnSpec> kNew = {
+const std::vector<ListColumn>& ColumnsOf(ListLayout layout) {
+  static const std::vector<ListColumn> kNew = {
       {L"Index", 50},
       {L"Model", 80},
       {L"Device Name", 100},
@@ -36,7 +36,7 @@ const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout) {
       {L"DHCP Enable", 80},
       {L"Type", 80},
   };
-  static const std::vector<ColumnSpec> kOld = {
+  static const std::vector<ListColumn> kOld = {
       {L"Index", 50},
       {L"Model", 80},
       {L"Device Name", 100},
@@ -68,28 +68,32 @@ bool IsDuplicateRow(ListLayout layout, const DuplicateKeys& keys, const RowTexts
   return ColumnEquals(row, kNewIp, keys.ip);
 }
 
-bool IsDuplicateOfAny(ListLayout layout, const DuplicateKeys& keys, const std::vector<RowTexts>& rows) {
-  for (const RowTexts& row : rows) {
-    if (IsDuplicateRow(layout, keys, row)) return true;
-  }
-  return false;
+std::vector<int> DuplicateKeyColumns(ListLayout layout) {
+  if (layout == ListLayout::Old) return {kOldIp};
+  return {kNewIp, kNewMac};
 }
 
-RowVerdict RowFromReply(const ReplyBlock& reply, const std::vector<RowTexts>& rows, const AnsiDecoder& decoder,
+bool IsListed(ListLayout layout, const DuplicateKeys& keys, const ColumnTextIndex& listed) {
+  if (layout == ListLayout::Old) return listed.Holds(kOldIp, keys.ip);
+  if (keys.mac && listed.Holds(kNewMac, *keys.mac)) return true;
+  return listed.Holds(kNewIp, keys.ip);
+}
+
+RowVerdict RowFromReply(const ReplyBlock& reply, const ColumnTextIndex& listed, const AnsiDecoder& decoder,
                         RowTexts& newRow) {
   const ListLayout layout = ListLayoutOf(reply.kind());
-  if (IsDuplicateOfAny(layout, ReadDuplicateKeys(reply, decoder), rows)) return RowVerdict::Duplicate;
+  if (IsListed(layout, ReadDuplicateKeys(reply, decoder), listed)) return RowVerdict::Duplicate;
   if (!IsKnownDeviceType(RawTypeText(reply))) return RowVerdict::UnknownDeviceType;
-  newRow = BuildRowTexts(layout, DecodeReplyFields(reply, decoder), rows.size());
+  if (listed.rowCount() >= kMaxListedDevices) return RowVerdict::ListFull;
+  newRow = BuildRowTexts(layout, DecodeReplyFields(reply, decoder), listed.rowCount());
   return RowVerdict::NewRow;
 }
 
-RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const std::vector<RowTexts>& rows,
+RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const ColumnTextIndex& listed,
                               const AnsiDecoder& decoder, RowTexts& newRow) {
-  if (IsDuplicateOfAny(ListLayout::New, ReadOnvifDuplicateKeys(record, length, decoder), rows)) {
-    return RowVerdict::Duplicate;
-  }
-  newRow = BuildRowTexts(ListLayout::New, DecodeOnvifRecord(record, length, decoder), rows.size());
+  if (IsListed(ListLayout::New, ReadOnvifDuplicateKeys(record, length, decoder), listed)) return RowVerdict::Duplicate;
+  if (listed.rowCount() >= kMaxListedDevices) return RowVerdict::ListFull;
+  newRow = BuildRowTexts(ListLayout::New, DecodeOnvifRecord(record, length, decoder), listed.rowCount());
   return RowVerdict::NewRow;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/column_text_index.h"
 #include "controls/sort_keys.h"
 #include "discovery/ansi_decoder.h"
 #include "discovery/reply_acceptance.h"
@@ -20,6 +21,11 @@ enum class ListLayout { Old, New };
 
 constexpr std::size_t kNewColumnCount = 14;
 constexpr std::size_t kOldColumnCount = 9;
+
+// The most rows the device list holds: far above any real site, so that a
+// flood of made-up devices cannot take unbounded memory or time. Devices
+// beyond it are dropped and counted.
+constexpr std::size_t kMaxListedDevices = 20000;
 
 enum NewColumn : int {
   kNewIndex = 0,
@@ -54,36 +60,45 @@ enum OldColumn : int {
 // The columns an installer must read whole (the addresses and the MAC) name
 // their widest text: such a column is made at least wide enough for it at
 // the list's font.
-struct ColumnSpec {
+struct ListColumn {
   const wchar_t* heading;
   int width;
   const wchar_t* widestText = nullptr;
 };
 
 // The columns of a layout, in column order.
-const std::vector<ColumnSpec>& ColumnsOf(ListLayout layout);
+const std::vector<ListColumn>& ColumnsOf(ListLayout layout);
 std::size_t ColumnCountOf(ListLayout layout);
 ListLayout ListLayoutOf(ReplyKind kind);
 
 // The row texts in column order; column 0 is the number rowsBefore + 1.
 RowTexts BuildRowTexts(ListLayout layout, const DeviceFields& fields, std::size_t rowsBefore);
 
-// Exact, case-sensitive comparison with one listed row: the IP address
-// column (Old 3, New 4), or the New MAC column 8 when `keys` has a MAC.
+// The duplicate rule against one listed row: exact, case-sensitive
+// comparison of the IP address column (Old 3, New 4), or of the New MAC
+// column 8 when `keys` has a MAC.
 bool IsDuplicateRow(ListLayout layout, const DuplicateKeys& keys, const RowTexts& row);
-bool IsDuplicateOfAny(ListLayout layout, const DuplicateKeys& keys, const std::vector<RowTexts>& rows);
 
-enum class RowVerdict { Duplicate, UnknownDeviceType, NewRow };
+// The columns the duplicate rule reads, which the list's index must hold.
+std::vector<int> DuplicateKeyColumns(ListLayout layout);
+// The duplicate rule against every listed row at once, through the list's
+// index of DuplicateKeyColumns: true exactly when IsDuplicateRow holds for
+// some row added to it.
+bool IsListed(ListLayout layout, const DuplicateKeys& keys, const ColumnTextIndex& listed);
+
+enum class RowVerdict { Duplicate, UnknownDeviceType, ListFull, NewRow };
 
 // One queued reply against the listed rows, in the decoding order: the
 // duplicate test on the raw keys, the device-type test on the raw type
-// text, then the decoding. `newRow` is filled only for RowVerdict::NewRow.
-RowVerdict RowFromReply(const ReplyBlock& reply, const std::vector<RowTexts>& rows, const AnsiDecoder& decoder,
+// text, the list's bound (kMaxListedDevices), then the decoding. `newRow`
+// is filled only for RowVerdict::NewRow, numbered after listed.rowCount().
+RowVerdict RowFromReply(const ReplyBlock& reply, const ColumnTextIndex& listed, const AnsiDecoder& decoder,
                         RowTexts& newRow);
 
 // One ONVIF record of `length` bytes: the duplicate test on its IP address,
-// then the New-layout row; ONVIF records have no device-type test.
-RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const std::vector<RowTexts>& rows,
+// the list's bound, then the New-layout row; ONVIF records have no
+// device-type test.
+RowVerdict RowFromOnvifRecord(const void* record, std::size_t length, const ColumnTextIndex& listed,
                               const AnsiDecoder& decoder, RowTexts& newRow);
 
 // The Old layout's gateway for a row's IP address text: a.b.c.1, with a, b

@@ -12,3 +12,8 @@ struct InterfaceSocket {
   SOCKET sock = INVALID_SOCKET;
   std::uint32_t address = 0;
 };
+
+// Stops Windows from reporting an ICMP port-unreachable about an earlier
+// send as a receive error (WSAECONNRESET) on UDP socket `sock`. A failure
+// is harmless: the receivers drop such an error's datagram anyway.
+void TurnOffConnectionResets(SOCKET sock);

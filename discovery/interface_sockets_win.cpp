@@ -3,6 +3,8 @@
 // brings up to date. Dead entries are removed and replaced on the next refresh.
 #include <winsock2.h>
 
+#include <mswsock.h>
+
 #include <cstring>
 
 #include "app/orvik_dlg_win.h"
@@ -14,6 +16,12 @@ constexpr int kHostNameBufferSize = 512;
 // holds a couple of hundred of them, and the rest were lost. (Linux, and so
 // Wine, caps the size at twice net.core.rmem_max.)
 constexpr int kReceiveBufferBytes = 1024 * 1024;
+}
+
+void TurnOffConnectionResets(SOCKET sock) {
+  BOOL reportResets = FALSE;
+  DWORD returned = 0;
+  ::WSAIoctl(sock, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
 }
 
 bool COrvikDlg::HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address) {
@@ -52,6 +60,7 @@ void COrvikDlg::RefreshSockets(std::list<InterfaceSocket>& list) {
       ::closesocket(sock);
       continue;
     }
+    TurnOffConnectionResets(sock);
     // A failure leaves the default buffer: the socket still works.
     int receiveBuffer = kReceiveBufferBytes;
     ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);

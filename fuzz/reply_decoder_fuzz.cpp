@@ -39,16 +39,17 @@ void FuzzReply(ReplyKind kind, const std::uint8_t* data, std::size_t size) {
   if (kind != ReplyKind::Extended) Require(fields.mac.size() == 17);
 
   // Once against an empty list, then against the row it produced.
-  std::vector<RowTexts> rows;
+  ColumnTextIndex listed;
+  listed.SetColumns(DuplicateKeyColumns(ListLayoutOf(kind)));
   RowTexts row;
-  const RowVerdict verdict = RowFromReply(reply, rows, latin1, row);
+  const RowVerdict verdict = RowFromReply(reply, listed, latin1, row);
   Require(verdict != RowVerdict::Duplicate);
   Require((verdict == RowVerdict::NewRow) == IsKnownDeviceType(RawTypeText(reply)));
   if (verdict != RowVerdict::NewRow) return;
   CheckRow(row, ListLayoutOf(kind));
-  rows.push_back(row);
+  listed.Add(row);
   RowTexts again;
-  const RowVerdict second = RowFromReply(reply, rows, latin1, again);
+  const RowVerdict second = RowFromReply(reply, listed, latin1, again);
   // The MAC built from six raw bytes always matches its own row. The other
   // kinds compare raw texts, which may run on past a terminator the row's
   // text had forced, so they need not match.
@@ -60,12 +61,13 @@ void FuzzOnvif(const std::uint8_t* data, std::size_t size) {
   const DeviceFields fields = DecodeOnvifRecord(data, size, latin1);
   Require(fields.mac.size() < kMaxOnvifMacWideChars);
   Require(fields.httpPort == fields.rtspPort);
-  std::vector<RowTexts> rows;
+  ColumnTextIndex listed;
+  listed.SetColumns(DuplicateKeyColumns(ListLayout::New));
   RowTexts row;
-  Require(RowFromOnvifRecord(data, size, rows, latin1, row) == RowVerdict::NewRow);
+  Require(RowFromOnvifRecord(data, size, listed, latin1, row) == RowVerdict::NewRow);
   CheckRow(row, ListLayout::New);
-  rows.push_back(row);
-  Require(RowFromOnvifRecord(data, size, rows, latin1, row) == RowVerdict::Duplicate);
+  listed.Add(row);
+  Require(RowFromOnvifRecord(data, size, listed, latin1, row) == RowVerdict::Duplicate);
 }
 
 }  // namespace

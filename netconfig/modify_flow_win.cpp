@@ -37,6 +37,5 @@ void COrvikDlg::OnModifyIp() {
 void COrvikDlg::ModifyOverOldBroadcast() {
   if (!PassAddressRule(m_dwIp, tessaly::IpFieldOnFailure::kKeep)) return;
   if (!PassGatewayRule()) return;
-  BroadcastModify(tessaly::BuildModifyRequestOld(ModifyParametersFromFields()));
-  ShowModifyMessage(tessaly::ModifyMessage::kModifySuccess);
+  BroadcastModifyAndReport(tessaly::BuildModifyRequestOld(ModifyParametersFromFields()));
 }

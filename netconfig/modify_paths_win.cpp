@@ -39,16 +39,14 @@ void COrvikDlg::ModifyOverUdp() {
   if (!PassAddressRule(m_dwIp, IpFieldOnFailure::kResetToOriginal)) return;
   if (!PassNetmask()) return;
   if (!PassSameSegment(ThreadAnsiText(m_strDevIp))) return;
-  BroadcastModify(tessaly::BuildModifyRequest(ModifyParametersFromFields()));
-  ShowModifyMessage(ModifyMessage::kModifySuccess);
+  BroadcastModifyAndReport(tessaly::BuildModifyRequest(ModifyParametersFromFields()));
 }
 
 void COrvikDlg::SendModifyRequest() {
   if (CheckPorts() == 0) return;
   if (!PassAddressRule(m_dwIp, IpFieldOnFailure::kKeep)) return;
   if (!PassGatewayRule()) return;
-  BroadcastModify(tessaly::BuildModifyRequest(ModifyParametersFromFields()));
-  ShowModifyMessage(ModifyMessage::kModifySuccess);
+  BroadcastModifyAndReport(tessaly::BuildModifyRequest(ModifyParametersFromFields()));
 }
 
 void COrvikDlg::ModifyOverUdpEx() {

@@ -24,6 +24,10 @@ constexpr std::uint8_t kModifyCommandEx = 12;  // ModifyRequestEx
 constexpr std::size_t kModifyReplyMaxBytes = 1024;
 // Each wait for ModifyReplyEx lasts at most this long; any datagram restarts it.
 constexpr int kModifyReplyWaitMs = 10000;
+// The whole exchange lasts at most this long, however many datagrams from
+// others restart the wait: a sender that never stops cannot keep the window
+// frozen. It then ends with "Recv Timeout!" like a wait that ran out.
+constexpr int kModifyExchangeLimitMs = 30000;
 // The status byte of ModifyReplyEx.
 constexpr std::size_t kModifyReplyStatusOffset = 13;
 // Where ModifyRequestEx carries the current address text the reply is judged by.

@@ -23,4 +23,5 @@ struct ModifyTransport {
   std::uint32_t address = tessaly::kDiscoveryBroadcastAddress;  // host order
   std::uint16_t port = tessaly::kDiscoveryPort;
   int replyWaitMs = tessaly::kModifyReplyWaitMs;  // each wait for ModifyReplyEx
+  int exchangeLimitMs = tessaly::kModifyExchangeLimitMs;  // the whole ModifyRequestEx exchange
 };

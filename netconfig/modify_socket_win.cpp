@@ -3,6 +3,7 @@
 // ModifyRequestEx on sockets of its own, waiting for the device's answer.
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 
@@ -51,6 +52,7 @@ SOCKET OpenAnyAddressSocket() {
   if (sock == INVALID_SOCKET) return sock;
   const int allowBroadcast = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allowBroadcast), sizeof allowBroadcast);
+  TurnOffConnectionResets(sock);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = ::htonl(INADDR_ANY);
@@ -70,6 +72,8 @@ std::optional<ModifyMessage> ReceiveOne(SOCKET sock, const std::vector<std::uint
   TraceNumber(L"recvfrom:%d", received);
   // A longer datagram arrives cut to the buffer; it is judged like any other.
   if (error == WSAEMSGSIZE) received = static_cast<int>(buffer.size());
+  // An ICMP error about an earlier send says nothing of the device's answer.
+  if (error == WSAECONNRESET) return std::nullopt;
   if (received == SOCKET_ERROR) return ModifyMessage::kRecvError;
   switch (tessaly::JudgeModifyReplyEx(request, ::ntohl(from.sin_addr.s_addr), buffer.data(),
                                       static_cast<std::size_t>(received))) {
@@ -86,12 +90,17 @@ std::optional<ModifyMessage> ReceiveOne(SOCKET sock, const std::vector<std::uint
 }
 
 // Waits for the device's answer to `request` on any of `sockets`: each
-// datagram from anyone else restarts the wait. Returns the message to show,
+// datagram from anyone else restarts the wait of `waitMs`, but the whole
+// wait never lasts longer than `limitMs`. Returns the message to show,
 // kNone for an answer that reports no outcome.
 ModifyMessage AwaitModifyReply(const std::vector<SOCKET>& sockets, const std::vector<std::uint8_t>& request,
-                               int waitMs) {
+                               int waitMs, int limitMs) {
   std::vector<std::uint8_t> buffer(tessaly::kModifyReplyMaxBytes);
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(limitMs);
   for (;;) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return ModifyMessage::kRecvTimeout;
+    const int thisWaitMs = static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(waitMs), deadline - now));
     TraceLine(L"Recv...");
     fd_set readable;
     FD_ZERO(&readable);
@@ -99,8 +108,8 @@ ModifyMessage AwaitModifyReply(const std::vector<SOCKET>& sockets, const std::ve
       if (readable.fd_count < FD_SETSIZE) FD_SET(sock, &readable);
     }
     timeval wait{};
-    wait.tv_sec = waitMs / 1000;
-    wait.tv_usec = (waitMs % 1000) * 1000;
+    wait.tv_sec = thisWaitMs / 1000;
+    wait.tv_usec = (thisWaitMs % 1000) * 1000;
     const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
     if (ready == 0) return ModifyMessage::kRecvTimeout;
     if (ready < 0) return ModifyMessage::kRecvError;
@@ -114,15 +123,25 @@ ModifyMessage AwaitModifyReply(const std::vector<SOCKET>& sockets, const std::ve
 
 }  // namespace
 
-void COrvikDlg::BroadcastModify(const std::vector<std::uint8_t>& request) {
+int COrvikDlg::BroadcastModify(const std::vector<std::uint8_t>& request) {
   RefreshSockets(m_sockList);
   const sockaddr_in target = TargetOf(m_modifyTransport);
+  int sent = 0;
   ScopedLock lock(m_csSockets);
   for (const InterfaceSocket& entry : m_sockList) {
     if (entry.sock == INVALID_SOCKET) continue;
-    ::sendto(entry.sock, reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()), 0,
-             reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    const int result = ::sendto(entry.sock, reinterpret_cast<const char*>(request.data()),
+                                static_cast<int>(request.size()), 0, reinterpret_cast<const sockaddr*>(&target),
+                                sizeof target);
+    if (result == static_cast<int>(request.size())) ++sent;
   }
+  return sent;
+}
+
+void COrvikDlg::BroadcastModifyAndReport(const std::vector<std::uint8_t>& request) {
+  // "Modify Success" says the request went out; with no socket, or every
+  // send refused, it did not.
+  ShowModifyMessage(BroadcastModify(request) > 0 ? ModifyMessage::kModifySuccess : ModifyMessage::kModifyFailed);
 }
 
 void COrvikDlg::ExchangeModifyEx() {
@@ -153,7 +172,8 @@ void COrvikDlg::ExchangeModifyEx() {
   }
   const ModifyMessage outcome = sockets.all().empty()
                                     ? ModifyMessage::kRecvError
-                                    : AwaitModifyReply(sockets.all(), request, m_modifyTransport.replyWaitMs);
+                                    : AwaitModifyReply(sockets.all(), request, m_modifyTransport.replyWaitMs,
+                                                       m_modifyTransport.exchangeLimitMs);
   if (outcome == ModifyMessage::kNone) return;
   ShowModifyMessage(outcome);
   if (outcome == ModifyMessage::kPasswordError) {

@@ -269,6 +269,9 @@ bool ApplyDeviceKey(DeviceEntry& e, const std::string& key, const JsonValue& v, 
   } else if (key == "count") {
     if (!GetUint(v, kMaxDevices, n) || n == 0) return bad("expected 1 to 10000");
     e.count = static_cast<std::size_t>(n);
+  } else if (key == "flood") {
+    if (!GetUint(v, kMaxFloodDevices, n)) return bad("expected 0 to 100000");
+    d.floodCount = static_cast<std::uint32_t>(n);
   } else {
     return ApplyServiceKey(e, key, v, error);
   }

@@ -13,6 +13,8 @@
 namespace tessaly::sim {
 
 constexpr std::size_t kMaxDevices = 10000;
+// The most made-up devices one flooding device answers as.
+constexpr std::size_t kMaxFloodDevices = 100000;
 constexpr std::size_t kMaxSegments = 64;
 constexpr std::size_t kMaxToolAddressesPerSegment = 8;
 constexpr std::uint32_t kMaxDelayMs = 60000;

@@ -26,6 +26,7 @@ constexpr NameEntry<Misbehaviour> kMisbehaviourNames[] = {
     {Misbehaviour::WrongCommand, "wrong-command"},
     {Misbehaviour::Short, "short"},
     {Misbehaviour::Twice, "twice"},
+    {Misbehaviour::OnCue, "on-cue"},
 };
 
 constexpr NameEntry<ProtocolFamily> kFamilyNames[] = {

@@ -29,6 +29,7 @@ enum class Misbehaviour : std::uint32_t {
   WrongCommand = 1u << 7,   // primary/old replies carry 11, extended replies 1
   Short = 1u << 8,          // reply cut to half its size
   Twice = 1u << 9,          // every reply is sent two times
+  OnCue = 1u << 10,         // holds its answers until a "cue" datagram comes
 };
 
 // Network parameters the device holds now (what a modify request changes).
@@ -118,6 +119,10 @@ struct Device {
   std::uint32_t delayMinMs = 0;  // each reply waits a random time in [min, max]
   std::uint32_t delayMaxMs = 0;
   std::uint32_t misbehaviours = 0;
+  // Non-zero: the device answers every search as this many made-up devices
+  // (itself first), addresses and MACs counting up, spread over its delay
+  // range: a hostile flood of distinct devices.
+  std::uint32_t floodCount = 0;
   DeviceNetState net;
   // The account of the web interface and of ModifyRequestEx.
   std::string userName = "admin";

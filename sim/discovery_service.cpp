@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,11 @@ namespace {
 // Datagrams read per wake-up of one socket, so one busy device cannot
 // starve the others.
 constexpr int kMaxReadsPerWake = 64;
+// What makes an on-cue device send the answers it holds.
+constexpr char kCue[] = "cue";
+constexpr std::size_t kCueSize = 3;
+// A flood goes out in slices of this many replies, one timer each.
+constexpr std::uint32_t kFloodSlice = 50;
 
 std::string Endpoint(std::uint32_t ip, std::uint16_t port) { return DottedText(ip) + ":" + std::to_string(port); }
 }  // namespace
@@ -71,6 +77,10 @@ void DiscoveryService::OnReadable(int deviceIndex) {
     // MSG_TRUNC reports the real length, so an overlong datagram fails the
     // size check instead of passing as its first bytes.
     RequestKind kind = size <= sizeof buf ? ClassifyRequest(buf, size) : RequestKind::None;
+    if (device.Has(Misbehaviour::OnCue) && size == kCueSize && std::memcmp(buf, kCue, kCueSize) == 0) {
+      ReleaseHeld(deviceIndex);
+      continue;
+    }
     if (kind == RequestKind::None && size <= sizeof buf && other_ && other_(deviceIndex, buf, size, fromIp, fromPort))
       continue;
     if (kind == RequestKind::None || !DeviceAnswers(device, kind)) {
@@ -90,6 +100,15 @@ void DiscoveryService::Answer(int deviceIndex, RequestKind kind, std::uint32_t t
   const Device& device = devices_[deviceIndex];
   if (device.Has(Misbehaviour::Silent)) {
     LogVerbose(DeviceLabel(device) + " stays silent");
+    return;
+  }
+  if (device.Has(Misbehaviour::OnCue)) {
+    held_[{deviceIndex, kind}] = Requester{toIp, toPort};
+    LogVerbose(DeviceLabel(device) + " holds its answer until cued");
+    return;
+  }
+  if (device.floodCount > 0) {
+    Flood(deviceIndex, kind, toIp, toPort);
     return;
   }
   std::uniform_int_distribution<std::uint32_t> pick(device.delayMinMs, device.delayMaxMs);
@@ -120,6 +139,48 @@ void DiscoveryService::Send(int deviceIndex, RequestKind kind, std::uint32_t toI
   LogVerbose(DeviceLabel(device) + " -> " + ReplyName(kind) + " (" + std::to_string(reply.size()) + " bytes" +
              (copies > 1 ? ", twice" : "") + ") to " + Endpoint(toIp, toPort) + " after " +
              std::to_string(EventLoop::NowMs() - receivedMs) + " ms");
+}
+
+void DiscoveryService::ReleaseHeld(int deviceIndex) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->first.first != deviceIndex) {
+      ++it;
+      continue;
+    }
+    Send(deviceIndex, it->first.second, it->second.ip, it->second.port, EventLoop::NowMs());
+    it = held_.erase(it);
+  }
+}
+
+void DiscoveryService::Flood(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort) {
+  const Device& device = devices_[deviceIndex];
+  const std::uint32_t span = device.delayMaxMs - device.delayMinMs;
+  for (std::uint32_t first = 0; first < device.floodCount; first += kFloodSlice) {
+    const std::uint32_t count = std::min(kFloodSlice, device.floodCount - first);
+    const std::uint32_t at =
+        device.delayMinMs + static_cast<std::uint32_t>(std::uint64_t{span} * first / device.floodCount);
+    loop_.After(at, [this, deviceIndex, kind, toIp, toPort, first, count] {
+      SendFloodSlice(deviceIndex, kind, toIp, toPort, first, count);
+    });
+  }
+  LogVerbose(DeviceLabel(device) + " floods " + Endpoint(toIp, toPort) + " with " +
+             std::to_string(device.floodCount) + " devices");
+}
+
+void DiscoveryService::SendFloodSlice(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort,
+                                      std::uint32_t first, std::uint32_t count) {
+  if (fds_[deviceIndex] < 0) return;
+  Device made = devices_[deviceIndex];
+  const std::uint32_t macLow = static_cast<std::uint32_t>(made.mac[3]) << 16 | made.mac[4] << 8 | made.mac[5];
+  for (std::uint32_t i = first; i < first + count; ++i) {
+    made.net.ip = devices_[deviceIndex].net.ip + i;
+    const std::uint32_t mac = macLow + i;
+    made.mac[3] = static_cast<std::uint8_t>(mac >> 16);
+    made.mac[4] = static_cast<std::uint8_t>(mac >> 8);
+    made.mac[5] = static_cast<std::uint8_t>(mac);
+    // A full socket buffer loses this reply, as a real flood would.
+    SendFrom(deviceIndex, BuildReply(kind, made), devices_[deviceIndex].net.ip, toIp, toPort);
+  }
 }
 
 bool DiscoveryService::SendFrom(int deviceIndex, const std::vector<std::uint8_t>& bytes, std::uint32_t sourceIp,

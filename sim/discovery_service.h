@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,12 +45,23 @@ class DiscoveryService {
   void OnReadable(int deviceIndex);
   void Answer(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort, std::uint64_t receivedMs);
   void Send(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort, std::uint64_t receivedMs);
+  // An on-cue device's held answers: the last requester of each kind.
+  void ReleaseHeld(int deviceIndex);
+  // A flooding device's answers to one request, spread over its delay range.
+  void Flood(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort);
+  void SendFloodSlice(int deviceIndex, RequestKind kind, std::uint32_t toIp, std::uint16_t toPort,
+                      std::uint32_t first, std::uint32_t count);
 
   EventLoop& loop_;
   std::vector<Device>& devices_;
   std::mt19937 rng_;
   std::vector<int> fds_;  // per device index, -1 when closed
   DatagramHandler other_;
+  struct Requester {
+    std::uint32_t ip;
+    std::uint16_t port;
+  };
+  std::map<std::pair<int, RequestKind>, Requester> held_;
 };
 
 }  // namespace tessaly::sim

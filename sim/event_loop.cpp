@@ -81,15 +81,15 @@ void EventLoop::After(std::uint32_t delayMs, Task task) {
 }
 
 void EventLoop::ArmTimer() {
-  itimerspec spec{};
+  itimerspec timer{};
   if (!timers_.empty()) {
     std::uint64_t deadline = timers_.top().deadline;
     // An absolute time of zero would disarm the timer; a deadline already
     // passed fires at once with any non-zero time.
-    spec.it_value.tv_sec = static_cast<time_t>(deadline / 1000000);
-    spec.it_value.tv_nsec = static_cast<long>(deadline % 1000000) * 1000 + 1;
+    timer.it_value.tv_sec = static_cast<time_t>(deadline / 1000000);
+    timer.it_value.tv_nsec = static_cast<long>(deadline % 1000000) * 1000 + 1;
   }
-  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
 void EventLoop::RunDueTimers() {

@@ -36,7 +36,7 @@ constexpr std::size_t kStaticNeighbourThreshold = 200;
 const char kUsage[] =
     "usage: tessaly-sim [--config FILE.json] [--device key=value,...]... [options]\n"
     "  --config FILE       network description (segments and devices)\n"
-    "  --device SPEC       one more device, e.g. ip=192.168.1.20,type=DVR,type_code=550\n"
+    "  --device OPTIONS    one more device, e.g. ip=192.168.1.20,type=DVR,type_code=550\n"
     "  --prefix NAME       namespace prefix (default tsly): NAME-tool, NAME-sw\n"
     "  --ready-file PATH   written once every device listens; removed at exit\n"
     "  --verbose           log every request and reply\n"
@@ -49,7 +49,7 @@ const char kUsage[] =
 
 struct Options {
   std::string configPath;
-  std::vector<std::string> deviceSpecs;
+  std::vector<std::string> deviceOptions;
   std::string readyFile;
   std::uint32_t seed = 1;
   std::string neighbours;
@@ -74,7 +74,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.configPath)) return false;
     } else if (a == "--device") {
       if (!value(v)) return false;
-      o.deviceSpecs.push_back(v);
+      o.deviceOptions.push_back(v);
     } else if (a == "--prefix") {
       if (!value(o.network.prefix)) return false;
     } else if (a == "--ready-file") {
@@ -176,8 +176,8 @@ int Run(const Options& o) {
     LogLine(error);
     return 2;
   }
-  for (const std::string& spec : o.deviceSpecs) {
-    if (!AddDeviceOption(spec, config, error)) {
+  for (const std::string& options : o.deviceOptions) {
+    if (!AddDeviceOption(options, config, error)) {
       LogLine(error);
       return 2;
     }

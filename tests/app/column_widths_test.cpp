@@ -57,7 +57,7 @@ TEST_F(ColumnWidthsTest, AddressAndMacColumnsShowTheirWidestTextsWhole) {
     ASSERT_TRUE(window.Create(IDD_MAIN, nullptr));
     const auto& columns = tessaly::ColumnsOf(storedType[0] == L'0' ? tessaly::ListLayout::Old : tessaly::ListLayout::New);
     std::vector<std::wstring> row;
-    for (const tessaly::ColumnSpec& column : columns) row.push_back(column.widestText ? column.widestText : L"");
+    for (const tessaly::ListColumn& column : columns) row.push_back(column.widestText ? column.widestText : L"");
     window.m_listDevices.AddRow(row);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
       const int width = window.m_listDevices.GetColumnWidth(i);

@@ -59,21 +59,28 @@ Bytes Onvif(const char* ip) {
   return b;
 }
 
-// A list fed in arrival order, as the reply handlers feed the device list.
+// A list fed in arrival order, as the reply handlers feed the device list:
+// the rows, and the index of their duplicate keys that the list keeps.
 struct List {
+  explicit List(ListLayout layout = ListLayout::New) { index.SetColumns(DuplicateKeyColumns(layout)); }
   std::vector<RowTexts> rows;
+  ColumnTextIndex index;
   Latin1Decoder latin1;
 
+  void Push(const RowTexts& row) {
+    rows.push_back(row);
+    index.Add(row);
+  }
   RowVerdict Add(ReplyKind kind, const Bytes& block) {
     RowTexts row;
-    const RowVerdict verdict = RowFromReply(ReplyBlock(kind, block.data(), block.size()), rows, latin1, row);
-    if (verdict == RowVerdict::NewRow) rows.push_back(row);
+    const RowVerdict verdict = RowFromReply(ReplyBlock(kind, block.data(), block.size()), index, latin1, row);
+    if (verdict == RowVerdict::NewRow) Push(row);
     return verdict;
   }
   RowVerdict AddOnvif(const Bytes& record) {
     RowTexts row;
-    const RowVerdict verdict = RowFromOnvifRecord(record.data(), record.size(), rows, latin1, row);
-    if (verdict == RowVerdict::NewRow) rows.push_back(row);
+    const RowVerdict verdict = RowFromOnvifRecord(record.data(), record.size(), index, latin1, row);
+    if (verdict == RowVerdict::NewRow) Push(row);
     return verdict;
   }
 };
@@ -88,8 +95,9 @@ TEST(DeviceRows, NewLayoutRowFromPrimaryReply) {
 }
 
 TEST(DeviceRows, OldLayoutRowHasNineColumns) {
-  List list;
-  list.rows.assign(2, RowTexts(9));
+  List list(ListLayout::Old);
+  list.Push(RowTexts(9));
+  list.Push(RowTexts(9));
   ASSERT_EQ(list.Add(ReplyKind::Old, Old("DVR", "10.1.2.77", 0x01)), RowVerdict::NewRow);
   const RowTexts expected = {L"3", L"DVR", L"Old cam", L"10.1.2.77", L"255.255.255.0", L"00:1A:2B:3C:4D:01",
                              L"80", L"554", L"4"};
@@ -148,7 +156,7 @@ TEST(DeviceRows, DuplicateRules) {
         {P, Onvif(""), true, RowVerdict::Duplicate}}},
   };
   for (const Case& c : cases) {
-    List list;
+    List list(c.steps[0].kind == O ? ListLayout::Old : ListLayout::New);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
       const RowVerdict verdict = s.onvif ? list.AddOnvif(s.block) : list.Add(s.kind, s.block);
@@ -175,6 +183,53 @@ TEST(DeviceRows, ColumnSetsMatchTheirCounts) {
   EXPECT_EQ(BuildRowTexts(ListLayout::Old, DeviceFields(), 0).size(), kOldColumnCount);
   EXPECT_STREQ(ColumnsOf(ListLayout::New)[kNewFirmware].heading, L"Firmware Version");
   EXPECT_STREQ(ColumnsOf(ListLayout::Old)[kOldIp].heading, L"IP address");
+}
+
+// The index answers the duplicate question exactly as the rule does when
+// every listed row is compared, whatever the rows hold: texts that repeat,
+// empty texts, short rows, the other layout's key columns.
+TEST(DeviceRows, IndexAgreesWithTheRowByRowRule) {
+  const std::wstring texts[] = {L"", L"10.0.0.1", L"10.0.0.2", L"00:1A:2B:3C:4D:5E", L"00:1a:2b:3c:4d:5e"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (ListLayout layout : {ListLayout::New, ListLayout::Old}) {
+    for (int round = 0; round < 200; ++round) {
+      ColumnTextIndex index;
+      index.SetColumns(DuplicateKeyColumns(layout));
+      std::vector<RowTexts> rows;
+      const std::uint32_t rowCount = next(6);
+      for (std::uint32_t r = 0; r < rowCount; ++r) {
+        RowTexts row(next(2) == 0 ? ColumnCountOf(layout) : next(kNewColumnCount + 1));
+        for (std::wstring& text : row) text = texts[next(5)];
+        rows.push_back(row);
+        index.Add(row);
+      }
+      DuplicateKeys keys{texts[next(5)], std::nullopt};
+      if (next(2) == 0) keys.mac = texts[next(5)];
+      bool anyRow = false;
+      for (const RowTexts& row : rows) anyRow = anyRow || IsDuplicateRow(layout, keys, row);
+      ASSERT_EQ(IsListed(layout, keys, index), anyRow) << "round " << round;
+    }
+  }
+}
+
+TEST(DeviceRows, ListStopsAtItsBoundAfterTheDuplicateAndTypeTests) {
+  List list;
+  for (std::size_t i = 0; i + 1 < kMaxListedDevices; ++i) {
+    RowTexts row(kNewColumnCount);
+    row[kNewIp] = L"10.9." + std::to_wstring(i / 250) + L"." + std::to_wstring(i % 250);
+    list.index.Add(row);
+  }
+  ASSERT_EQ(list.Add(ReplyKind::Primary, Primary("NVR", "192.168.1.10", 1)), RowVerdict::NewRow);
+  EXPECT_EQ(list.rows.back()[kNewIndex], std::to_wstring(kMaxListedDevices));
+  EXPECT_EQ(list.Add(ReplyKind::Primary, Primary("NVR", "192.168.1.11", 2)), RowVerdict::ListFull);
+  EXPECT_EQ(list.AddOnvif(Onvif("192.168.1.12")), RowVerdict::ListFull);
+  EXPECT_EQ(list.Add(ReplyKind::Primary, Primary("NVR", "192.168.1.10", 3)), RowVerdict::Duplicate);
+  EXPECT_EQ(list.Add(ReplyKind::Primary, Primary("PRINTER", "192.168.1.13", 4)), RowVerdict::UnknownDeviceType);
+  EXPECT_EQ(list.index.rowCount(), kMaxListedDevices);
 }
 
 TEST(DeviceRows, ShortRowsNeverMatchMissingColumns) {

@@ -24,7 +24,8 @@ enum OldColumn { kOldName = 2, kOldIp, kOldMask, kOldMac, kOldHttpPort, kOldRtsp
 
 // Columns 1 to 13 of each New-mode row. Left out on purpose: the second
 // device reporting MAC ...:99 (10.0.0.51, answers later: duplicate), the
-// PRINTER (unknown type) and the Old-family devices (they ignore New requests).
+// PRINTER (unknown type), the Old-family devices (they ignore New requests)
+// and Cued Camera (it answers only when a test cues it).
 inline const std::vector<std::vector<std::wstring>> kNewRows = {
     {L"IPCAMERA", L"Front Door", L"V5.1.30.5 build 241001", L"192.168.1.64", L"255.255.255.0", L"192.168.1.1",
      L"192.168.1.1", L"00:1A:2B:3C:4D:5E", L"80", L"554", L"1", L"Close", L"300"},
@@ -46,6 +47,8 @@ inline const std::vector<std::vector<std::wstring>> kNewRows = {
 // The device that answers 2.5 s after a search, well after the wait dialog.
 inline const std::wstring kLateDeviceIp = L"10.0.0.60";
 inline const int kNewRowsBeforeLate = 7;
+// Holds its answer to a search until the test sends it the cue.
+inline const std::wstring kCuedDeviceIp = L"10.0.0.70";
 
 // Columns 1 to 8 of each Old-mode row; the Old PRINTER is left out.
 inline const std::vector<std::vector<std::wstring>> kOldRows = {

@@ -243,6 +243,7 @@ class OnvifModifyTest : public E2eTest {
 TEST_F(OnvifModifyTest, RightPasswordMovesTheDeviceToItsNewAddressAndPort) {
   ASSERT_NO_FATAL_FAILURE(Prepare(L"192.168.1.160", L"dome-pass", 161));
   window->SetText(IDC_HTTP_PORT, L"8081");
+  SetAddress(IDC_GATEWAY, 192, 168, 1, 254);
   EXPECT_EQ(ModifyAndReadBox(), L"Modify Success");
   // The list keeps the old row until the next search.
   EXPECT_GE(RowWhere(kIp, L"192.168.1.160"), 0);
@@ -250,6 +251,7 @@ TEST_F(OnvifModifyTest, RightPasswordMovesTheDeviceToItsNewAddressAndPort) {
   const std::vector<std::wstring> moved = RowAfterSearch(L"192.168.1.161");
   ASSERT_FALSE(moved.empty()) << "not listed at its new address";
   EXPECT_EQ(moved[kMask], L"255.255.0.0");
+  EXPECT_EQ(moved[kGateway], L"192.168.1.254");
   EXPECT_EQ(moved[kHttpPort], L"8081");
   EXPECT_EQ(moved[kRtspPort], L"8081");
   EXPECT_EQ(moved[kMac], L"001A2B003101");

@@ -1,7 +1,6 @@
-// A reply longer than the receive block kills the socket it arrived on:
-// replies after it on that interface are lost, the other interface's socket
-// goes on, and the next search's refresh opens a fresh socket so the
-// interface's devices are found again. Network: networks/oversize.json.
+// A reply longer than the receive block costs only itself: the socket it
+// arrived on goes on receiving, so the replies after it on that interface
+// are listed, search after search. Network: networks/oversize.json.
 #include <algorithm>
 
 #include "tests/e2e/e2e_fixture_win.h"
@@ -30,13 +29,13 @@ class OversizeTest : public E2eTest {
   }
 };
 
-TEST_F(OversizeTest, OversizeReplyKillsItsSocketUntilTheNextSearch) {
+TEST_F(OversizeTest, OversizeReplyIsDroppedAndItsSocketGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
-  // 192.168.1.12 answers with 600 bytes at 0.3 s; 192.168.1.13 answers on
-  // the same interface at 0.7 s, to a socket that is gone by then.
-  const std::vector<std::wstring> expected = {L"10.0.0.10", L"192.168.1.10", L"192.168.1.11"};
+  // 192.168.1.12 answers with 600 bytes at 0.3 s and is not listed;
+  // 192.168.1.13 answers on the same interface at 0.7 s and is.
+  const std::vector<std::wstring> expected = {L"10.0.0.10", L"192.168.1.10", L"192.168.1.11", L"192.168.1.13"};
   EXPECT_EQ(SearchOnce(), expected);
-  EXPECT_EQ(SearchOnce(), expected) << "the dead sockets were not replaced";
+  EXPECT_EQ(SearchOnce(), expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/e2e/discovery_network.h"
+#include "tests/e2e/driver/sim_device_win.h"
 #include "tests/e2e/e2e_fixture_win.h"
 
 namespace tessaly::e2e {
@@ -115,23 +116,25 @@ TEST_F(SortingTest, IndexHeadingNeitherSortsNorMarks) {
 }
 
 TEST_F(SortingTest, ReplyAfterASortIsAppendedBelowWithTheNextNumber) {
-  ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
-  PressSearch();
-  ASSERT_TRUE(WaitForRows(kNewRowsBeforeLate));
-  ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
+  // Cued Camera answers only when cued, so its reply comes after the sort
+  // however slow the machine is.
+  ASSERT_NO_FATAL_FAILURE(StartWithFullList());
   ASSERT_NO_FATAL_FAILURE(SortBy(kName, SortMark::Up));
-  if (RowWhere(kIp, kLateDeviceIp) >= 0) GTEST_SKIP() << "the late reply came before the sort";
   const auto sorted = List().Rows();
-  ASSERT_TRUE(WaitForRows(static_cast<int>(kNewRows.size())));
+  ASSERT_EQ(sorted.size(), kNewRows.size());
+  ASSERT_TRUE(CueDevice(kCuedDeviceIp));
+  ASSERT_TRUE(WaitForRows(static_cast<int>(kNewRows.size()) + 1));
   const auto rows = List().Rows();
-  ASSERT_EQ(rows.size(), kNewRows.size());
+  ASSERT_EQ(rows.size(), kNewRows.size() + 1);
   EXPECT_EQ(std::vector<std::vector<std::wstring>>(rows.begin(), rows.end() - 1), sorted);
-  EXPECT_EQ(rows.back()[kIp], kLateDeviceIp);
-  EXPECT_EQ(rows.back()[kIndex], std::to_wstring(kNewRows.size()));
+  EXPECT_EQ(rows.back()[kIp], kCuedDeviceIp);
+  EXPECT_EQ(rows.back()[kIndex], std::to_wstring(kNewRows.size() + 1));
   // The next sort takes it in and renumbers.
   ASSERT_NO_FATAL_FAILURE(SortBy(kName, SortMark::Down));
   EXPECT_EQ(Column(kName), SortedByText(Column(kName), false));
-  ExpectNumberedFromOne();
+  std::vector<std::wstring> numbers;
+  for (std::size_t i = 1; i <= rows.size(); ++i) numbers.push_back(std::to_wstring(i));
+  EXPECT_EQ(Column(kIndex), numbers);
 }
 
 }  // namespace

@@ -105,9 +105,9 @@ void TcpServer::Run() {
   }
 }
 
-UdpResponder::UdpResponder(Script script) : m_script(std::move(script)) {
+UdpResponder::UdpResponder(Script script, std::uint32_t address) : m_script(std::move(script)) {
   m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in local = LoopbackAddress(kLoopback, 0);
+  sockaddr_in local = LoopbackAddress(address, 0);
   ::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local);
   m_port = BoundPort(m_socket);
   m_thread = std::thread([this] { Run(); });

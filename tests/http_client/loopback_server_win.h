@@ -1,6 +1,7 @@
 // Loopback servers for the Windows tests, each on a thread of its own: a TCP
 // server whose script answers each connection, and a UDP responder whose
-// script answers each datagram. Both listen on 127.0.0.1 only.
+// script answers each datagram. Both listen on 127.0.0.1 unless told
+// another local address.
 #pragma once
 
 #include <winsock2.h>
@@ -58,7 +59,8 @@ class UdpResponder {
  public:
   // Called for each datagram; may answer through Reply.
   using Script = std::function<void(UdpResponder& self, const Datagram& datagram)>;
-  explicit UdpResponder(Script script);
+  // Listens on `address` (host order, a local address), 127.0.0.1 by default.
+  explicit UdpResponder(Script script, std::uint32_t address = 0x7F000001);
   ~UdpResponder();
   UdpResponder(const UdpResponder&) = delete;
   UdpResponder& operator=(const UdpResponder&) = delete;
@@ -66,7 +68,7 @@ class UdpResponder {
   std::uint16_t port() const { return m_port; }
   std::vector<Datagram> Received();
   // Sends `bytes` to the datagram's sender from a socket bound to `from`
-  // (a loopback address, host order).
+  // (a local address, host order).
   void Reply(const Datagram& to, const std::vector<std::uint8_t>& bytes, std::uint32_t from);
 
  private:

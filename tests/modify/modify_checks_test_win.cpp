@@ -1,7 +1,7 @@
 // The Modify IP button up to the point where something would be sent: the
 // path chosen by the type code, and every check that stops a path with its
-// one message and its field reset. Nothing here opens a socket: a modify
-// that stops leaves both socket lists empty.
+// one message and its field reset. A modify that stops leaves both socket
+// lists empty, and nothing reaches the capture that every send would reach.
 #include "modify_fixture.h"
 
 namespace modify_test {
@@ -23,8 +23,28 @@ class ModifyChecksTest : public ModifyTest {
     EXPECT_TRUE(dialog.m_sockList.empty());
     EXPECT_TRUE(dialog.m_sockListEx.empty());
     EXPECT_TRUE(Libraries().calls.empty());
+    EXPECT_TRUE(NothingCaptured());
   }
 };
+
+// What the other tests rely on: the host name gives the test network's one
+// address, and a modify that sends is seen by the capture.
+TEST_F(ModifyChecksTest, CaptureSeesTheBroadcastOfTheTestNetworksInterface) {
+  std::list<InterfaceSocket> sockets;
+  CreateWindowInMode(L"0");
+  dialog.RefreshSockets(sockets);
+  ASSERT_EQ(sockets.size(), 1u);
+  EXPECT_EQ(sockets.front().address, LanAddress());
+  for (InterfaceSocket& entry : sockets) ::closesocket(entry.sock);
+
+  FillOldModeMove(Ip(10, 1, 2, 1));
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  EXPECT_FALSE(NothingCaptured());
+  ASSERT_EQ(capture.Received().size(), 1u);
+  EXPECT_EQ(capture.Received()[0].sender, LanAddress());
+  EXPECT_EQ(capture.Received()[0].bytes.size(), 263u);
+}
 
 TEST_F(ModifyChecksTest, AccountRulesEmptyTheirFieldAndStop) {
   CreateWindowInMode(L"1");

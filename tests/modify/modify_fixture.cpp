@@ -59,14 +59,29 @@ void DeliverEvent(const DeviceLoginRecord& record, DeviceEvent event) {
   PumpPending();
 }
 
+std::uint32_t LanAddress() {
+  char text[32] = {};
+  if (::GetEnvironmentVariableA("TESSALY_LAN_ADDRESS", text, sizeof text) == 0) return 0;
+  const unsigned long address = ::inet_addr(text);
+  return address == INADDR_NONE ? 0 : ::ntohl(address);
+}
+
 void ModifyTest::SetUp() {
+  ASSERT_NE(LanAddress(), 0u) << "run through tools/wine-in-netns --lan (ctest does)";
   Libraries() = LibraryLog{};
   dialog.m_libraryCalls = FakeLibraryCalls();
-  // Nothing a test sends may leave this computer: datagrams go to a loopback
-  // port nobody listens on unless the test says otherwise.
-  dialog.m_modifyTransport.address = Ip(127, 0, 0, 1);
-  dialog.m_modifyTransport.port = 9;
+  // Nothing a test sends may leave this computer: datagrams go to the
+  // capture on the test network's own address unless the test says otherwise.
+  dialog.m_modifyTransport.address = LanAddress();
+  dialog.m_modifyTransport.port = capture.port();
   dialog.m_modifyTransport.replyWaitMs = 200;
+}
+
+bool ModifyTest::NothingCaptured() {
+  // A send to loopback is queued at the capture before sendto returns; the
+  // wait only covers the capture thread's next look.
+  ::Sleep(300);
+  return capture.Received().empty();
 }
 
 void ModifyTest::TearDown() {

@@ -18,6 +18,7 @@
 #include "discovery/device_rows.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
+#include "tests/http_client/loopback_server_win.h"
 
 namespace modify_test {
 
@@ -105,8 +106,15 @@ struct Device {
   std::wstring type = L"300";
 };
 
+// The address of the test network's one interface, which the host name
+// resolves to (tools/wine-in-netns --lan sets TESSALY_LAN_ADDRESS); 0 when
+// the test runs anywhere else.
+std::uint32_t LanAddress();
+
 class ModifyTest : public ::testing::Test {
  protected:
+  // Fails the test unless it runs on the test network, where every
+  // broadcast leaves from a socket bound to LanAddress().
   void SetUp() override;
   void TearDown() override;
   // Creates the window with "0" (Old) or "1" (New) stored as search mode.
@@ -117,9 +125,27 @@ class ModifyTest : public ::testing::Test {
   void SelectDevice(const Device& device, const std::wstring& password = L"secret");
   // Pushes the members into the controls, as the user's typing would leave them.
   void PushFields() { dialog.UpdateData(false); }
+  // Old mode: the device at 10.1.2.9 is to move to 10.1.2.3/24 with
+  // `gateway`; the fields are pushed.
+  void FillOldModeMove(DWORD gateway) {
+    dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
+    dialog.m_dwIp = Ip(10, 1, 2, 3);
+    dialog.m_dwNetmask = Ip(255, 255, 255, 0);
+    dialog.m_dwGateway = gateway;
+    PushFields();
+  }
   void PressModifyIp() { dialog.OnModifyIp(); }
   DWORD IpField() const { return dialog.m_ipAddress.GetAddress(); }
 
+  // True when no datagram reached the capture within a short while.
+  bool NothingCaptured();
+
+  // Every modify datagram goes to this socket of the test's on the test
+  // network's address unless a test aims it elsewhere, so that "nothing was
+  // sent" is seen, not assumed. (Under Wine a broadcast socket bound to an
+  // interface's address sends on that interface only, so loopback would not
+  // see its datagrams.)
+  loopback::UdpResponder capture{[](loopback::UdpResponder&, const loopback::Datagram&) {}, LanAddress()};
   ModifyDlg dialog;
   BoxRecorder boxes;
 };

@@ -2,8 +2,10 @@
 // the test: the ModifyRequestEx exchange with a responder that answers from
 // the device's address or from another one, the broadcast requests as the
 // interface sockets send them, and the web check against a loopback web
-// interface. Every datagram goes to 127.0.0.1.
+// interface. Every datagram goes to the test network's own address
+// (tools/wine-in-netns --lan), where the peers listen.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "modify_fixture.h"
+#include "core/byte_io.h"
 #include "netconfig/des.h"
 #include "tests/http_client/loopback_server_win.h"
 
@@ -21,7 +24,11 @@ using Bytes = std::vector<std::uint8_t>;
 using loopback::Datagram;
 using loopback::UdpResponder;
 
-constexpr std::uint32_t kDevice = Ip(127, 0, 0, 1);
+// The device the exchange talks to answers from the test network's own
+// address: under Wine the exchange's sockets, bound to that interface's
+// address, send and receive on that interface only.
+std::uint32_t ExDevice() { return LanAddress(); }
+std::string ExDeviceText() { return tessaly::DottedText(ExDevice()); }
 
 std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
   std::string field(bytes.begin() + offset, bytes.begin() + offset + size);
@@ -60,7 +67,7 @@ std::vector<Datagram> AwaitDatagrams(UdpResponder& responder, std::size_t count)
 
 constexpr wchar_t kPython[] = L"Z:\\usr\\bin\\python3";
 
-// Sends `bytes` to 127.0.0.1:`port` from 127.0.0.2, through a native process:
+// Sends `bytes` to the device's address and `port` from 127.0.0.2, through a native process:
 // under Wine a socket bound to another loopback address still sends from
 // 127.0.0.1, so only a process outside Wine can play another host. Wine
 // gives no usable handle of a native process, so it leaves a marker file
@@ -79,9 +86,10 @@ bool SendAsAnotherHost(std::uint16_t port, const Bytes& bytes) {
   }
   std::wstring command = std::wstring(kPython) +
                          L" -c \"import socket,sys;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                         L"s.bind(('127.0.0.2',0));s.sendto(bytes.fromhex(sys.argv[2]),('127.0.0.1',int(sys.argv[1])));"
+                         L"s.bind(('127.0.0.2',0));s.sendto(bytes.fromhex(sys.argv[2]),(sys.argv[4],int(sys.argv[1])));"
                          L"open(sys.argv[3],'w').close()\" " +
-                         std::to_wstring(port) + L" " + (hex.empty() ? L"\"\"" : hex) + L" " + marker;
+                         std::to_wstring(port) + L" " + (hex.empty() ? L"\"\"" : hex) + L" " + marker + L" " +
+                         std::wstring(ExDeviceText().begin(), ExDeviceText().end());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -101,7 +109,7 @@ bool SendAsAnotherHost(std::uint16_t port, const Bytes& bytes) {
 bool PythonAvailable() { return ::GetFileAttributesW(kPython) != INVALID_FILE_ATTRIBUTES; }
 
 // One answer of the scripted peers: after `delayMs`, `bytes` from the device
-// (127.0.0.1) or from another host.
+// (ExDevice()) or from another host.
 struct Answer {
   bool fromDevice;
   Bytes bytes;
@@ -111,7 +119,7 @@ struct Answer {
 void Send(UdpResponder& responder, const Datagram& request, const Answer& answer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
   if (answer.fromDevice) {
-    responder.Reply(request, answer.bytes, kDevice);
+    responder.Reply(request, answer.bytes, ExDevice());
   } else {
     EXPECT_TRUE(SendAsAnotherHost(request.senderPort, answer.bytes));
   }
@@ -123,23 +131,35 @@ Bytes ReplyWithStatus(std::uint8_t status, std::size_t size = 16) {
   return reply;
 }
 
+// A responder on the test network's own address: under Wine a broadcast
+// socket bound to an interface's address sends on that interface only.
+class LanResponder : public UdpResponder {
+ public:
+  explicit LanResponder(Script script) : UdpResponder(std::move(script), LanAddress()) {}
+};
+
 class ModifyNetworkTest : public ModifyTest {
  protected:
-  // Aims the modify datagrams at the responder.
+  // Aims the modify datagrams at the responder (on the test network's
+  // address, see Responder).
   void AimAt(const UdpResponder& responder) { dialog.m_modifyTransport.port = responder.port(); }
-  // A device of type 750 at 127.0.0.1, to be given 127.0.0.30. (From 500
-  // to 699 the RTSP field would follow the HTTP field.)
+  // A device of type 750 at ExDevice(), to be given .30 of its network.
+  // (From 500 to 699 the RTSP field would follow the HTTP field.)
   void SelectExDevice(const std::wstring& password = L"secret") {
     Device device;
     device.type = L"750";
-    device.address = kDevice;
+    device.address = ExDevice();
     SelectDevice(device, password);
-    dialog.m_dwIp = Ip(127, 0, 0, 30);
+    dialog.m_dwIp = (ExDevice() & 0xFFFFFF00u) | 30;
     PushFields();
   }
   // Broadcast requests leave from the interface sockets, which the host
-  // name's addresses decide; with none of them local there is nothing to see.
-  bool InterfaceSocketsExist() const { return !dialog.m_sockList.empty(); }
+  // name's addresses decide: on the test network, the one interface's.
+  void ExpectSentFromTheTestNetwork(const std::vector<Datagram>& received) {
+    ASSERT_EQ(dialog.m_sockList.size(), 1u);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].sender, LanAddress());
+  }
 };
 
 TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
@@ -165,7 +185,7 @@ TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
   if (!PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3 to play another host";
   CreateWindowInMode(L"1");
   for (const auto& c : cases) {
-    UdpResponder responder([&c](UdpResponder& self, const Datagram& request) {
+    LanResponder responder([&c](UdpResponder& self, const Datagram& request) {
       for (const Answer& answer : c.answers) Send(self, request, answer);
     });
     AimAt(responder);
@@ -186,7 +206,7 @@ TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
   CreateWindowInMode(L"1");
   // An empty datagram after 1.5 s and the answer 1.1 s later: only a wait of
   // 2 s that starts afresh with each datagram sees the answer.
-  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
+  LanResponder responder([](UdpResponder& self, const Datagram& request) {
     Send(self, request, {true, Bytes(), 1500});
     Send(self, request, {true, ReplyWithStatus(0), 1100});
   });
@@ -197,10 +217,50 @@ TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
 }
 
+TEST_F(ModifyNetworkTest, DatagramsThatNeverStopCannotKeepTheExchangeGoingPastItsLimit) {
+  CreateWindowInMode(L"1");
+  // An empty datagram every 200 ms for 8 s: each one restarts the 1 s wait,
+  // so only the limit on the whole exchange ends it before they stop.
+  std::atomic<bool> stop{false};
+  LanResponder responder([&stop](UdpResponder& self, const Datagram& request) {
+    for (int i = 0; i < 40 && !stop; ++i) Send(self, request, {true, Bytes(), 200});
+  });
+  AimAt(responder);
+  dialog.m_modifyTransport.replyWaitMs = 1000;
+  dialog.m_modifyTransport.exchangeLimitMs = 2000;
+  SelectExDevice();
+  const ULONGLONG start = ::GetTickCount64();
+  PressModifyIp();
+  const ULONGLONG elapsed = ::GetTickCount64() - start;
+  stop = true;
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Recv Timeout!"});
+  EXPECT_GE(elapsed, 2000u);
+  EXPECT_LT(elapsed, 6000u) << "the exchange outlived its limit";
+}
+
+TEST_F(ModifyNetworkTest, BroadcastThatCannotLeaveIsAFailure) {
+  // Port 0 is refused by every send: the sockets are there, no datagram
+  // goes out, and no path may call that a success.
+  CreateWindowInMode(L"0");
+  dialog.m_modifyTransport.port = 0;
+  FillOldModeMove(Ip(10, 1, 2, 1));
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
+  EXPECT_EQ(dialog.m_sockList.size(), 1u) << "the socket was there; its send failed";
+
+  boxes.boxes.clear();
+  dialog.m_nSdkOperation = kSdkOperationModify;
+  SelectDevice(Device{});
+  dialog.m_dwIp = Ip(127, 0, 0, 30);
+  PushFields();
+  dialog.SendMessage(WM_SDK_LOGIN_OK);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
+}
+
 TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword) {
   CreateWindowInMode(L"1");
-  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
-    self.Reply(request, ReplyWithStatus(0), kDevice);
+  LanResponder responder([](UdpResponder& self, const Datagram& request) {
+    self.Reply(request, ReplyWithStatus(0), ExDevice());
   });
   AimAt(responder);
   SelectExDevice(L"pw1234");
@@ -210,12 +270,14 @@ TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword
   const Bytes& request = received[0].bytes;
   ASSERT_EQ(request.size(), 424u);
   EXPECT_EQ(request[12], 12);
+  const std::string newAddress = tessaly::DottedText((ExDevice() & 0xFFFFFF00u) | 30);
+  const std::string gateway = tessaly::DottedText((ExDevice() & 0xFFFFFF00u) | 1);
   ExpectTextFields(request, {{0, 12, "searching.."},
-                             {50, 16, "127.0.0.1"},
+                             {50, 16, ExDeviceText().c_str()},
                              {66, 18, "00:12:34:AB:CD:EF"},
-                             {92, 16, "127.0.0.30"},
+                             {92, 16, newAddress.c_str()},
                              {108, 16, "255.255.255.0"},
-                             {124, 16, "127.0.0.1"},
+                             {124, 16, gateway.c_str()},
                              {140, 16, "8.8.8.8"},
                              {360, 32, "admin"}});
   EXPECT_EQ(Le32At(request, 308), 80u);
@@ -230,8 +292,8 @@ TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword
 
 TEST_F(ModifyNetworkTest, ConfirmedSegmentQuestionLetsTheExchangeGoOn) {
   CreateWindowInMode(L"1");
-  UdpResponder responder([](UdpResponder& self, const Datagram& request) {
-    self.Reply(request, ReplyWithStatus(0), kDevice);
+  LanResponder responder([](UdpResponder& self, const Datagram& request) {
+    self.Reply(request, ReplyWithStatus(0), ExDevice());
   });
   AimAt(responder);
   SelectExDevice();
@@ -245,21 +307,16 @@ TEST_F(ModifyNetworkTest, ConfirmedSegmentQuestionLetsTheExchangeGoOn) {
 
 TEST_F(ModifyNetworkTest, OldModeBroadcastCarriesTheFieldsAndTheFilledInGateway) {
   CreateWindowInMode(L"0");
-  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
-  dialog.m_dwOrigIp = Ip(10, 1, 2, 9);
-  dialog.m_dwIp = Ip(10, 1, 2, 3);
-  dialog.m_dwNetmask = Ip(255, 255, 255, 0);
-  dialog.m_dwGateway = 0;
-  PushFields();
+  FillOldModeMove(0);
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
   DWORD gatewayField = 0;
   ::SendMessageW(dialog.GetDlgItem(IDC_GATEWAY), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&gatewayField));
   EXPECT_EQ(gatewayField, Ip(10, 1, 2, 1));
-  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
-  const std::vector<Datagram> received = AwaitDatagrams(responder, dialog.m_sockList.size());
-  ASSERT_EQ(received.size(), dialog.m_sockList.size());
+  const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
+  ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   const Bytes& request = received[0].bytes;
   ASSERT_EQ(request.size(), 263u);
   EXPECT_EQ(request[12], 3);
@@ -277,7 +334,7 @@ class WebCheckTest : public ModifyNetworkTest {
   // A device of type 300 at 127.0.0.1 whose web interface is `webPort`.
   void SelectUdpDevice(std::uint16_t webPort, const std::wstring& password = L"secret") {
     Device device;
-    device.address = kDevice;
+    device.address = Ip(127, 0, 0, 1);
     device.httpPort = std::to_wstring(webPort);
     SelectDevice(device, password);
     dialog.m_dwIp = Ip(127, 0, 0, 30);
@@ -300,7 +357,7 @@ class WebCheckTest : public ModifyNetworkTest {
 TEST_F(WebCheckTest, AcceptedAccountSendsTheModifyRequest) {
   CreateWindowInMode(L"1");
   loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 200 OK"}));
-  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
   SelectUdpDevice(web.port());
   PressModifyIp();
@@ -313,9 +370,8 @@ TEST_F(WebCheckTest, AcceptedAccountSendsTheModifyRequest) {
   EXPECT_NE(queries[0].find("\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
   EXPECT_NE(queries[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
   EXPECT_EQ(dialog.m_strBasicAuth, "YWRtaW46c2VjcmV0");
-  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
   const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
-  ASSERT_FALSE(received.empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   const Bytes& request = received[0].bytes;
   ASSERT_EQ(request.size(), 180u);
   EXPECT_EQ(request[12], 3);
@@ -330,7 +386,7 @@ TEST_F(WebCheckTest, ThirdQueryMayAcceptTheAccount) {
   CreateWindowInMode(L"1");
   loopback::TcpServer web(
       AnswerInTurn({"HTTP/1.1 401 Unauthorized", "HTTP/1.1 401 Unauthorized", "HTTP/1.1 200 OK"}));
-  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
   SelectUdpDevice(web.port());
   PressModifyIp();
@@ -344,7 +400,7 @@ TEST_F(WebCheckTest, ThirdQueryMayAcceptTheAccount) {
 TEST_F(WebCheckTest, RefusedAccountGetsASecondChanceThroughTheDeviceSdk) {
   CreateWindowInMode(L"1");
   loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 401 Unauthorized"}));
-  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
   Libraries().sdkHandle = 9;
   SelectUdpDevice(web.port());
@@ -361,9 +417,8 @@ TEST_F(WebCheckTest, RefusedAccountGetsASecondChanceThroughTheDeviceSdk) {
   DeliverEvent(Libraries().sdkLogins[0], DeviceEvent::LoginAccepted);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"Password error!", L"Modify Success"}));
   EXPECT_EQ(dialog.m_dwGateway, Ip(127, 0, 0, 1));
-  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
   const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
-  ASSERT_FALSE(received.empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   EXPECT_EQ(received[0].bytes.size(), 180u);
   EXPECT_EQ(TextAt(received[0].bytes, 61, 16), "127.0.0.1");
 }
@@ -384,7 +439,7 @@ TEST_F(WebCheckTest, UnreachableWebInterfaceIsARefusal) {
 TEST_F(WebCheckTest, DhcpOnLeavesTheStaticFieldsEmpty) {
   CreateWindowInMode(L"1");
   loopback::TcpServer web(AnswerInTurn({"HTTP/1.1 200 OK"}));
-  UdpResponder responder([](UdpResponder&, const Datagram&) {});
+  LanResponder responder([](UdpResponder&, const Datagram&) {});
   AimAt(responder);
   SelectUdpDevice(web.port());
   dialog.m_bDhcp = 1;
@@ -392,9 +447,8 @@ TEST_F(WebCheckTest, DhcpOnLeavesTheStaticFieldsEmpty) {
   dialog.EnableDlgItem(IDC_IP, false);
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
-  if (!InterfaceSocketsExist()) GTEST_SKIP() << "the host name has no local address here";
   const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
-  ASSERT_FALSE(received.empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   const Bytes& request = received[0].bytes;
   EXPECT_EQ(TextAt(request, 13, 16), "127.0.0.1");
   EXPECT_TRUE(AllZero(request, 29, 93));

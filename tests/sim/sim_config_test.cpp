@@ -77,7 +77,7 @@ TEST(SimConfig, DeviceEntryWithEveryKey) {
       "devices": [{"segment": "lan", "family": "old", "type": "DVR", "type_code": -7, "name": "Yard",
         "firmware": "V1", "mac": "aa-bb-cc-dd-ee-ff", "ip": "10.1.2.3", "mask": "255.255.0.0",
         "gateway": "10.1.0.254", "dns": "1.1.1.1", "http_port": 8080, "rtsp_port": 0, "channels": 255,
-        "dhcp": true, "delay": [10, 20], "misbehave": ["silent", "mac-dashes"]}]})",
+        "dhcp": true, "delay": [10, 20], "misbehave": ["silent", "mac-dashes", "on-cue"]}]})",
                    c, error))
       << error;
   ASSERT_EQ(c.segments.size(), 1u);
@@ -103,6 +103,7 @@ TEST(SimConfig, DeviceEntryWithEveryKey) {
   EXPECT_EQ(d.delayMaxMs, 20u);
   EXPECT_TRUE(d.Has(Misbehaviour::Silent));
   EXPECT_TRUE(d.Has(Misbehaviour::MacDashes));
+  EXPECT_TRUE(d.Has(Misbehaviour::OnCue));
   EXPECT_FALSE(d.Has(Misbehaviour::Oversize));
 }
 
@@ -213,7 +214,7 @@ TEST(SimConfig, DeviceOptionStrings) {
   NetworkConfig c;
   std::string error;
   ASSERT_TRUE(AddDeviceOption("ip=192.168.1.30,type=NVR,type_code=-1,dhcp=on,delay=5-50,misbehave=oversize+twice,"
-                              "family=new-ex,channels=4",
+                              "family=new-ex,channels=4,flood=20000",
                               c, error))
       << error;
   ASSERT_TRUE(FinishConfig(c, error)) << error;
@@ -227,6 +228,8 @@ TEST(SimConfig, DeviceOptionStrings) {
   EXPECT_TRUE(d.Has(Misbehaviour::Twice));
   EXPECT_EQ(d.family, ProtocolFamily::NewEx);
   EXPECT_EQ(d.channels, 4);
+  EXPECT_EQ(d.floodCount, 20000u);
+  EXPECT_FALSE(d.Has(Misbehaviour::OnCue));
 }
 
 TEST(SimConfig, RefusesWhatCannotBeBuilt) {
@@ -262,6 +265,7 @@ TEST(SimConfig, RefusesWhatCannotBeBuilt) {
       {R"({"devices": [{"ip": "10.0.0.1", "modify_status": 256}]})", "devices[0].modify_status"},
       {R"({"devices": [{"ip": "10.0.0.1", "modify_reply_from": "10.0.0.1"}]})", "modify_reply_from"},
       {R"({"devices": [{"ip": "10.0.0.1", "modify_delay": [1, 2]}]})", "devices[0].modify_delay"},
+      {R"({"devices": [{"ip": "10.0.0.1", "flood": 100001}]})", "devices[0].flood"},
       {R"([1])", "expected an object"},
   };
   for (const Case& c : cases) {
