@@ -4,6 +4,7 @@
 // code, the configuration keys and the progress query of the web interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "netconfig/base64.h"
@@ -213,6 +214,22 @@ TEST(ProgressQuery, AnsweredWithTheDeviceAccountOnly) {
   EXPECT_NE(AnswerWeb(device, request(Base64Encode("admin:wrong")), {}, at37).bytes.find("401"), std::string::npos);
   device.upgrade.progress = false;
   EXPECT_NE(AnswerWeb(device, request(Base64Encode("admin:admin")), {}, at37).bytes.find("404"), std::string::npos);
+}
+
+TEST(FirmwareConfig, TheDemoNetworkHasADeviceOfEachStreamKind) {
+  NetworkConfig config;
+  std::string error;
+  ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/default.json", config, error)) << error;
+  ASSERT_TRUE(FinishConfig(config, error)) << error;
+  auto has = [&](FirmwareStream stream, bool progress, RebootTiming reboot) {
+    return std::any_of(config.devices.begin(), config.devices.end(), [&](const Device& d) {
+      return d.upgrade.stream == stream && d.upgrade.progress == progress && d.upgrade.reboot == reboot;
+    });
+  };
+  EXPECT_TRUE(has(FirmwareStream::Plain, false, RebootTiming::AtOnce));
+  EXPECT_TRUE(has(FirmwareStream::Plain, false, RebootTiming::AfterDelay));
+  EXPECT_TRUE(has(FirmwareStream::Sized, false, RebootTiming::AfterDelay));
+  EXPECT_TRUE(has(FirmwareStream::Sized, true, RebootTiming::AfterInstall));
 }
 
 }  // namespace
