@@ -63,6 +63,9 @@ struct FirmwareService::Stream {
   std::uint64_t lastActivityMs = 0;
   std::uint64_t reads = 0;
   std::size_t largestRead = 0;
+  // When the first and the latest package byte arrived (microseconds).
+  std::uint64_t packageStartUs = 0;
+  std::uint64_t packageEndUs = 0;
 };
 
 FirmwareService::FirmwareService(EventLoop& loop, std::vector<Device>& devices, DevicePower& power,
@@ -156,7 +159,12 @@ bool FirmwareService::ReadAvailable(Stream& s, std::size_t budget) {
       s.largestRead = std::max(s.largestRead, static_cast<std::size_t>(n));
       s.lastActivityMs = EventLoop::NowMs();
       if (s.finalSent) continue;  // lingering: what comes now is thrown away
+      const std::uint64_t before = s.receiver.received();
       s.receiver.Feed(buf, static_cast<std::size_t>(n));
+      if (s.receiver.received() != before) {
+        s.packageEndUs = EventLoop::NowUs();
+        if (before == 0) s.packageStartUs = s.packageEndUs;
+      }
       if (!Advance(s)) return false;
       continue;
     }
@@ -245,7 +253,7 @@ void FirmwareService::Record(const Stream& s, const char* how) const {
       << ", \"command\": " << JsonText(r.command().text) << ", \"announced\": " << r.command().announced
       << ", \"length_field\": " << lengthField << ", \"received\": " << r.received() << ", \"extra\": " << r.extra()
       << ", \"sha256\": \"" << r.Sha256Hex() << "\", \"reads\": " << s.reads << ", \"largest_read\": " << s.largestRead
-      << "}\n";
+      << ", \"package_ms\": " << static_cast<double>(s.packageEndUs - s.packageStartUs) / 1000.0 << "}\n";
 }
 
 void FirmwareService::AfterUpgrade(int index) {

@@ -4,7 +4,7 @@
 // then reboots the device the way its type behaves (sim/device_power.h),
 // with the upgrade misbehaviours along the way. Each stream that ends is
 // logged and, with a record file, appended to it as one JSON line, so tests
-// can check the bytes the program sent.
+// can check the bytes the program sent and benchmarks can time them.
 #pragma once
 
 #include <cstdint>

@@ -56,23 +56,46 @@ class PackageFile : public tessaly::PackageReader {
   HANDLE m_file;
 };
 
-// The stream over a CTcpClient. Every send first waits for room, so a stop
-// request ends a send to a device that no longer reads.
+// The stream over a connected CTcpClient, switched to non-blocking: a send
+// that finds no room waits for it (in slices, so a stop request ends the
+// wait) and goes on with the rest, until the send time-out. Under Wine a
+// readiness wait costs as much as the send itself, so it is made only when
+// the socket is full.
 class SocketStream : public tessaly::StreamConnection {
  public:
-  explicit SocketStream(CTcpClient& client) : m_client(client) {}
+  explicit SocketStream(CTcpClient& client) : m_client(client) {
+    m_client.nonBlocking = 1;
+    m_usable = ::ioctlsocket(m_client.socket, FIONBIO, &m_client.nonBlocking) == 0;
+  }
   long Send(const std::uint8_t* data, std::size_t size) override {
-    if (!m_client.WaitWritable(m_client.sendTimeoutMs)) return -1;
-    return ::send(m_client.socket, reinterpret_cast<const char*>(data), static_cast<int>(size), 0);
+    if (!m_usable) return -1;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(m_client.sendTimeoutMs);
+    std::size_t sent = 0;
+    while (sent < size) {
+      const int n = ::send(m_client.socket, reinterpret_cast<const char*>(data + sent), static_cast<int>(size - sent), 0);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      const ULONGLONG now = ::GetTickCount64();
+      if (n == 0 || ::WSAGetLastError() != WSAEWOULDBLOCK || now >= deadline ||
+          !m_client.WaitWritable(static_cast<int>(deadline - now))) {
+        break;
+      }
+    }
+    return static_cast<long>(sent);
   }
   long Receive(std::uint8_t* buffer, std::size_t size) override {
-    if (size < static_cast<std::size_t>(kTcpReceiveBytes)) return -1;
+    if (!m_usable || size < static_cast<std::size_t>(kTcpReceiveBytes)) return -1;
     int count = 0;
+    // The client waits for readiness first (it has a cancel check), so the
+    // receive itself never meets an empty socket.
     return m_client.Receive(reinterpret_cast<char*>(buffer), count) ? count : -1;
   }
 
  private:
   CTcpClient& m_client;
+  bool m_usable = false;
 };
 
 class ResolvedAddress {
