@@ -49,7 +49,8 @@ int CTcpClient::SelectWithin(bool forWrite, int timeoutMs, bool* failed) {
     FD_SET(socket, &ready);
     FD_SET(socket, &errors);
     timeval wait = TimevalOf(sliceMs);
-    const int result = forWrite ? ::select(0, nullptr, &ready, &errors, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
+    const int result =
+        forWrite ? ::select(0, nullptr, &ready, &errors, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
     if (result != 0) {
       if (result > 0 && failed != nullptr) *failed = FD_ISSET(socket, &errors) || !FD_ISSET(socket, &ready);
       return result;

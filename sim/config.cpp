@@ -197,7 +197,8 @@ bool ApplyFirmwareKey(DeviceEntry& e, const std::string& key, const JsonValue& v
     f.readRate = static_cast<std::uint32_t>(n);
   } else if (key == "upgrade_misbehave") {
     if (!GetNameSet(v, ParseUpgradeMisbehaviour, f.misbehaviours, unknown)) {
-      return bad(unknown.empty() ? "expected a list of names" : ("unknown upgrade misbehaviour \"" + unknown + "\"").c_str());
+      const std::string what = "unknown upgrade misbehaviour \"" + unknown + "\"";
+      return bad(unknown.empty() ? "expected a list of names" : what.c_str());
     }
   } else {
     return Fail(error, e.where, "unknown key \"" + key + "\"");

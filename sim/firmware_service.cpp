@@ -207,7 +207,7 @@ bool FirmwareService::Advance(Stream& s) {
     return false;
   }
   SendReply(s.fd, device.upgrade.stream == FirmwareStream::Plain ? PlainFinalReply(device.upgrade)
-                                                                  : std::string(kSizedFinalReply));
+                                                                 : std::string(kSizedFinalReply));
   Record(s, "complete");
   AfterUpgrade(s.index);
   Linger(s);
@@ -260,21 +260,19 @@ void FirmwareService::AfterUpgrade(int index) {
   const std::size_t i = static_cast<std::size_t>(index);
   const Device& device = devices_[i];
   const std::uint64_t upgrade = ++upgrades_[i];
-  const std::uint32_t offMs = device.Has(UpgradeMisbehaviour::NeverBack) ? DevicePower::kStaysOff : device.upgrade.offMs;
+  const std::uint32_t offMs =
+      device.Has(UpgradeMisbehaviour::NeverBack) ? DevicePower::kStaysOff : device.upgrade.offMs;
   auto reboot = [this, index, upgrade, offMs] {
     if (upgrades_[static_cast<std::size_t>(index)] == upgrade) power_.Reboot(index, offMs);
   };
   switch (device.upgrade.reboot) {
-    case RebootTiming::AtOnce:
-      loop_.After(kRebootAtOnceMs, reboot);
-      break;
-    case RebootTiming::AfterDelay:
-      loop_.After(device.upgrade.rebootDelayMs, reboot);
-      break;
+    case RebootTiming::AtOnce: loop_.After(kRebootAtOnceMs, reboot); break;
+    case RebootTiming::AfterDelay: loop_.After(device.upgrade.rebootDelayMs, reboot); break;
     case RebootTiming::AfterInstall:
       installStartMs_[i] = EventLoop::NowMs();
       // A stuck installation never ends, so that device never reboots.
-      if (!device.Has(UpgradeMisbehaviour::Stuck)) loop_.After(device.upgrade.installMs + kRebootAfterInstallMs, reboot);
+      if (!device.Has(UpgradeMisbehaviour::Stuck))
+        loop_.After(device.upgrade.installMs + kRebootAfterInstallMs, reboot);
       break;
   }
 }

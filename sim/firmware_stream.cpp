@@ -121,12 +121,8 @@ void FirmwareReceiver::Feed(const char* data, std::size_t size) {
         commandBytes_.append(data + pos, take);
         std::size_t consumed = 0;
         switch (ParseUpgradeCommand(commandBytes_, command_, consumed)) {
-          case CommandParse::NeedMore:
-            pos += take;
-            break;
-          case CommandParse::Bad:
-            stage_ = Stage::Refused;
-            return;
+          case CommandParse::NeedMore: pos += take; break;
+          case CommandParse::Bad: stage_ = Stage::Refused; return;
           case CommandParse::Complete:
             // Bytes of this feed past the command belong to the next stage.
             pos += take - (commandBytes_.size() - consumed);
@@ -155,11 +151,8 @@ void FirmwareReceiver::Feed(const char* data, std::size_t size) {
         if (received_ == command_.announced) stage_ = Stage::Done;
         break;
       }
-      case Stage::Done:
-        extra_ += size - pos;
-        return;
-      case Stage::Refused:
-        return;
+      case Stage::Done: extra_ += size - pos; return;
+      case Stage::Refused: return;
     }
   }
 }

@@ -36,8 +36,8 @@ constexpr int kOvershootTo = 102;
 FirmwareSettings DefaultFirmware(std::int32_t typeCode);
 
 struct UpgradeCommand {
-  std::string text;            // as received, up to and including "END\n"
-  std::uint32_t announced = 0; // the length between the "@" marks
+  std::string text;             // as received, up to and including "END\n"
+  std::uint32_t announced = 0;  // the length between the "@" marks
 };
 
 enum class CommandParse { NeedMore, Complete, Bad };

@@ -25,10 +25,10 @@ std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t size);
 std::array<std::uint8_t, kEchoRequestBytes> BuildEchoRequest(std::uint16_t identifier, std::uint32_t tickMs);
 
 enum class EchoReplyCheck {
-  kMatch,             // an echo reply carrying `identifier`
-  kTooShort,          // fewer bytes than its IP header plus 8
-  kNotEchoReply,      // another ICMP type (a request, an error)
-  kOtherIdentifier,   // an echo reply to another program's request
+  kMatch,            // an echo reply carrying `identifier`
+  kTooShort,         // fewer bytes than its IP header plus 8
+  kNotEchoReply,     // another ICMP type (a request, an error)
+  kOtherIdentifier,  // an echo reply to another program's request
 };
 
 // Judges one datagram as a raw ICMP socket delivers it: the IP header (its

@@ -15,10 +15,12 @@ bool PackageFitsFirmware(std::wstring_view path, std::wstring_view firmware) {
   const std::wstring name = FileBaseName(path);
   const std::size_t firstUnderscore = name.find(L'_');
   const std::wstring_view whole(name);
-  const std::wstring_view model = firstUnderscore == std::wstring::npos ? std::wstring_view() : whole.substr(0, firstUnderscore);
+  const std::wstring_view model =
+      firstUnderscore == std::wstring::npos ? std::wstring_view() : whole.substr(0, firstUnderscore);
   const std::wstring_view rest = firstUnderscore == std::wstring::npos ? whole : whole.substr(firstUnderscore + 1);
   const std::size_t versionEnd = rest.find(L'_');
-  const std::wstring_view version = versionEnd == std::wstring_view::npos ? std::wstring_view() : rest.substr(0, versionEnd);
+  const std::wstring_view version =
+      versionEnd == std::wstring_view::npos ? std::wstring_view() : rest.substr(0, versionEnd);
 
   const std::wstring_view firmwarePrefix = firmware.substr(0, version.size());
   const std::size_t plus = firmware.find(L'+');

@@ -58,8 +58,8 @@ int ShownProgress(int reported) {
 }
 
 std::string ProgressQueryUrl(std::string_view deviceIp, std::string_view devicePort, std::string_view userName) {
-  return "http://" + std::string(deviceIp) + ":" + std::string(devicePort) + "/vb.htm?setuser=" +
-         std::string(userName) + "&upgradeprocess";
+  return "http://" + std::string(deviceIp) + ":" + std::string(devicePort) +
+         "/vb.htm?setuser=" + std::string(userName) + "&upgradeprocess";
 }
 
 int PollUpgradeProgress(HttpGetter& http, const std::string& url, const std::string& credentials,

@@ -150,15 +150,14 @@ int PingRaw(EchoResult& result, const char* host, const ProbeClock& clock) {
     const LONGLONG receivedAt = Counter();
     if (received == SOCKET_ERROR) return 0;
     const bool fromTarget = from.sin_addr.S_un.S_addr == address.S_un.S_addr;
-    if (!fromTarget || tessaly::CheckEchoReply(reinterpret_cast<const std::uint8_t*>(datagram.get()),
-                                               static_cast<std::size_t>(received),
-                                               identifier) != tessaly::EchoReplyCheck::kMatch) {
+    if (!fromTarget ||
+        tessaly::CheckEchoReply(reinterpret_cast<const std::uint8_t*>(datagram.get()),
+                                static_cast<std::size_t>(received), identifier) != tessaly::EchoReplyCheck::kMatch) {
       sawOtherDatagram = true;
       continue;
     }
     result.address = from.sin_addr.S_un.S_addr;
-    result.roundTripMs =
-        clock.frequency > 0 ? static_cast<int>((receivedAt - sentAt) * 1000 / clock.frequency) : 0;
+    result.roundTripMs = clock.frequency > 0 ? static_cast<int>((receivedAt - sentAt) * 1000 / clock.frequency) : 0;
     return 1;
   }
 }

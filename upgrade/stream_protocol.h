@@ -35,18 +35,18 @@ constexpr std::size_t kStreamReplyBytes = 1024;
 // final reply.
 enum StreamResultCode : int {
   kStreamOk = 0,
-  kStreamFileUnreadable = 102,     // the package cannot be opened, or a read failed or ended early
-  kStreamFileEmpty = 103,          // the package has no bytes
-  kStreamLookupFailed = 201,       // the device address did not resolve
-  kStreamNoSocket = 202,           // no TCP socket, or its time-outs were refused
-  kStreamConnectFailed = 203,      // refused, or not connected within the connect time-out
-  kStreamNoCommandReply = 204,     // the command got no reply
-  kStreamChunkNotSent = 205,       // a package chunk did not go out whole
-  kStreamCommandNotSent = 206,     // the command did not go out whole (length-field kinds)
-  kStreamBadFinalReply = 400,      // plain stream: no final reply, or one without "@"
+  kStreamFileUnreadable = 102,       // the package cannot be opened, or a read failed or ended early
+  kStreamFileEmpty = 103,            // the package has no bytes
+  kStreamLookupFailed = 201,         // the device address did not resolve
+  kStreamNoSocket = 202,             // no TCP socket, or its time-outs were refused
+  kStreamConnectFailed = 203,        // refused, or not connected within the connect time-out
+  kStreamNoCommandReply = 204,       // the command got no reply
+  kStreamChunkNotSent = 205,         // a package chunk did not go out whole
+  kStreamCommandNotSent = 206,       // the command did not go out whole (length-field kinds)
+  kStreamBadFinalReply = 400,        // plain stream: no final reply, or one without "@"
   kStreamDeviceKeptAnswering = 401,  // the device still answered pings after the give-up time
-  kStreamProgressStalled = 402,    // the reported progress did not change for the give-up time
-  kStreamStopped = 403,            // the panel asked the worker to stop (it is closing)
+  kStreamProgressStalled = 402,      // the reported progress did not change for the give-up time
+  kStreamStopped = 403,              // the panel asked the worker to stop (it is closing)
 };
 
 // "CMD:UPGRADE MCTP/1.0 CS\n@<length>@\nEND\n": the length in unsigned

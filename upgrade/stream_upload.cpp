@@ -18,8 +18,7 @@ bool SendAll(StreamConnection& connection, const std::uint8_t* data, std::size_t
 int StreamPackage(StreamKind kind, std::uint64_t length, StreamConnection& connection, PackageReader& package,
                   WorkerControl& control, UpgradeSink& sink) {
   const std::string command = UpgradeCommandText(length);
-  const bool commandSent =
-      SendAll(connection, reinterpret_cast<const std::uint8_t*>(command.data()), command.size());
+  const bool commandSent = SendAll(connection, reinterpret_cast<const std::uint8_t*>(command.data()), command.size());
   if (!commandSent && SendsLengthField(kind)) return kStreamCommandNotSent;
 
   std::array<std::uint8_t, kStreamReplyBytes> reply{};

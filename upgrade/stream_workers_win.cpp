@@ -72,7 +72,8 @@ class SocketStream : public tessaly::StreamConnection {
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(m_client.sendTimeoutMs);
     std::size_t sent = 0;
     while (sent < size) {
-      const int n = ::send(m_client.socket, reinterpret_cast<const char*>(data + sent), static_cast<int>(size - sent), 0);
+      const int n =
+          ::send(m_client.socket, reinterpret_cast<const char*>(data + sent), static_cast<int>(size - sent), 0);
       if (n > 0) {
         sent += static_cast<std::size_t>(n);
         continue;
@@ -218,7 +219,6 @@ std::unique_ptr<tessaly::UpgradeTransport> MakeStreamTransport(tessaly::UpgradeT
       return std::make_unique<StreamTransport>(StreamKind::kWebTracked, &WebTrackedStreamUpgrade);
     case tessaly::UpgradeTransportKind::kPingTrackedStream:
       return std::make_unique<StreamTransport>(StreamKind::kPingTracked, &PingTrackedStreamUpgrade);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }

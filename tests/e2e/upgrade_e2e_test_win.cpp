@@ -53,9 +53,12 @@ class UpgradeE2eTest : public E2eTest {
     ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
     WaitForQuietList(500);
     window->Command(IDC_TAB_UPGRADE);
-    ASSERT_TRUE(WaitUntil([&] { return (panel = ::FindWindowExW(window->handle(), nullptr, L"#32770", nullptr)) != nullptr &&
-                                       ::IsWindowVisible(panel); },
-                          kFieldTimeoutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return (panel = ::FindWindowExW(window->handle(), nullptr, L"#32770", nullptr)) != nullptr &&
+                 ::IsWindowVisible(panel);
+        },
+        kFieldTimeoutMs));
   }
   // Writes a package of `size` bytes beside the program; its path.
   std::wstring Package(const std::wstring& name, std::size_t size) const {
@@ -129,7 +132,8 @@ TEST_F(UpgradeE2eTest, PlainStreamUpgradesTheDeviceAndASecondUpgradeFollowsRight
   EXPECT_EQ(seen.back(), 100);
   std::vector<std::string> record = RecordOf("192.168.1.10");
   ASSERT_EQ(record.size(), 1u);
-  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos) << record[0];
+  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos)
+      << record[0];
   EXPECT_NE(record[0].find("\"length_field\": null"), std::string::npos) << record[0];
   ASSERT_NO_FATAL_FAILURE(ModifyTabOpens());
 
@@ -143,10 +147,10 @@ TEST_F(UpgradeE2eTest, EachTransportFollowsItsDeviceToTheEnd) {
   struct Case {
     const wchar_t* ip;
     const char* lengthField;
-    int between;  // a value the bar shows between the upload's 50 and the end
-  } cases[] = {{L"192.168.1.11", "null", 52},            // drop-off wait: +2 a pass
-               {L"192.168.1.12", "\"e8030000\"", -1},     // installation progress
-               {L"192.168.1.13", "\"e8030000\"", 53}};    // bounded wait while it answers: +3 a pass
+    int between;                                        // a value the bar shows between the upload's 50 and the end
+  } cases[] = {{L"192.168.1.11", "null", 52},           // drop-off wait: +2 a pass
+               {L"192.168.1.12", "\"e8030000\"", -1},   // installation progress
+               {L"192.168.1.13", "\"e8030000\"", 53}};  // bounded wait while it answers: +3 a pass
   for (const Case& c : cases) {
     const std::vector<int> seen = UpgradeSucceeds(c.ip, 1000);
     ASSERT_FALSE(seen.empty());
@@ -167,7 +171,7 @@ TEST_F(UpgradeE2eTest, FailuresShowUploadFileFailedAndEmptyThePanel) {
   struct Case {
     const wchar_t* ip;
     std::size_t size;
-  } cases[] = {{L"192.168.1.20", 0},               // empty package: nothing is sent
+  } cases[] = {{L"192.168.1.20", 0},                // empty package: nothing is sent
                {L"192.168.1.14", 4 * 1024 * 1024},  // connection cut mid-stream
                {L"192.168.1.15", 1000},             // final reply without "@"
                {L"192.168.1.16", 1000}};            // final reply "@7@"
@@ -252,7 +256,7 @@ TEST_F(UpgradeE2eTest, BrowseOffersThePackageTypesAndFillsThePath) {
     names.push_back(name);
   }
   EXPECT_EQ(names, (std::vector<std::wstring>{L"\u6240\u6709\u6587\u4EF6 (*.*)", L"\u56FE\u7247 (*.gif;*.jpg)",
-                                               L"HTML (*.HTM;*.HTML)", L"PACKAGE (*.package)", L"FLS (*.FLS)"}));
+                                              L"HTML (*.HTM;*.HTML)", L"PACKAGE (*.package)", L"FLS (*.FLS)"}));
   ::SendMessageW(::GetDlgItem(open, kFileName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(package.c_str()));
   ::PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_TRUE(WaitUntil([&] { return PanelText(IDC_UPG_FILE_PATH) == package; }, kFieldTimeoutMs));

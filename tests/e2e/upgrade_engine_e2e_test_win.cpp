@@ -80,7 +80,8 @@ std::string Sha256Hex(const std::string& bytes) {
   unsigned char digest[32] = {};
   ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
   ::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
-  ::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
+  ::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()),
+                   0);
   ::BCryptFinishHash(hash, digest, sizeof digest, 0);
   ::BCryptDestroyHash(hash);
   ::BCryptCloseAlgorithmProvider(algorithm, 0);
@@ -180,7 +181,8 @@ TEST_F(UpgradeEngineTest, PlainStreamBytesAsTheDeviceRecordedThem) {
   EXPECT_EQ(sink->started, 1);
   const std::vector<std::string> record = RecordOf("192.168.1.10");
   ASSERT_EQ(record.size(), 1u);
-  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos) << record[0];
+  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos)
+      << record[0];
   EXPECT_NE(record[0].find("\"length_field\": null"), std::string::npos) << record[0];
   EXPECT_NE(record[0].find("\"received\": 1000,"), std::string::npos) << record[0];
   EXPECT_NE(record[0].find("\"extra\": 0,"), std::string::npos) << record[0];
@@ -317,7 +319,8 @@ TEST_F(UpgradeEngineTest, ASecondUpgradeStartsOnceTheFirstHasEnded) {
   EXPECT_FALSE(engine.Start(UpgradeTransportKind::kPlainStream, Job("192.168.1.24", 300, package.path()), second))
       << "one worker at a time";
   ASSERT_TRUE(first->WaitFor([&] { return !first->outcomes.empty(); }, kOutcomeWaitMs));
-  EXPECT_TRUE(engine.Start(UpgradeTransportKind::kPlainStream, Job("192.168.1.24", 300, package.path() + L".x"), second));
+  EXPECT_TRUE(
+      engine.Start(UpgradeTransportKind::kPlainStream, Job("192.168.1.24", 300, package.path() + L".x"), second));
   EXPECT_TRUE(second->WaitFor([&] { return !second->outcomes.empty(); }, kOutcomeWaitMs));
 }
 

@@ -37,12 +37,13 @@ TEST(ParseUpgradeCommand, TakesTheThreeLinesAndTheLength) {
 TEST(ParseUpgradeCommand, WaitsForMoreAndRefusesWhatCannotBeACommand) {
   UpgradeCommand command;
   std::size_t consumed = 0;
-  for (const char* part : {"", "CMD:UPG", "CMD:UPGRADE MCTP/1.0 CS\n", "CMD:UPGRADE MCTP/1.0 CS\n@10", "CMD:UPGRADE MCTP/1.0 CS\n@10@\nEN"}) {
+  for (const char* part : {"", "CMD:UPG", "CMD:UPGRADE MCTP/1.0 CS\n", "CMD:UPGRADE MCTP/1.0 CS\n@10",
+                           "CMD:UPGRADE MCTP/1.0 CS\n@10@\nEN"}) {
     EXPECT_EQ(ParseUpgradeCommand(part, command, consumed), CommandParse::NeedMore) << part;
   }
-  for (const char* bad : {"CMD:UPGRADE MCTP/2.0 CS\n", "CMD:UPGRADE MCTP/1.0 CS\n1000\n", "CMD:UPGRADE MCTP/1.0 CS\n@@\n",
-                          "CMD:UPGRADE MCTP/1.0 CS\n@4294967296@\nEND\n", "CMD:UPGRADE MCTP/1.0 CS\n@12a@\nEND\n",
-                          "CMD:UPGRADE MCTP/1.0 CS\n@1@\nSTOP\n"}) {
+  for (const char* bad : {"CMD:UPGRADE MCTP/2.0 CS\n", "CMD:UPGRADE MCTP/1.0 CS\n1000\n",
+                          "CMD:UPGRADE MCTP/1.0 CS\n@@\n", "CMD:UPGRADE MCTP/1.0 CS\n@4294967296@\nEND\n",
+                          "CMD:UPGRADE MCTP/1.0 CS\n@12a@\nEND\n", "CMD:UPGRADE MCTP/1.0 CS\n@1@\nSTOP\n"}) {
     EXPECT_EQ(ParseUpgradeCommand(bad, command, consumed), CommandParse::Bad) << bad;
   }
   // No line feed within the bound.
@@ -63,7 +64,8 @@ TEST(FirmwareReceiver, PlainStreamCountsAndHashesThePackage) {
 
 TEST(FirmwareReceiver, SizedStreamTakesTheLengthFieldFirst) {
   FirmwareReceiver receiver(true);
-  const std::string stream = std::string("CMD:UPGRADE MCTP/1.0 CS\n@3@\nEND\n") + std::string("\x03\x00\x00\x00", 4) + "ab";
+  const std::string stream =
+      std::string("CMD:UPGRADE MCTP/1.0 CS\n@3@\nEND\n") + std::string("\x03\x00\x00\x00", 4) + "ab";
   receiver.Feed(stream.data(), stream.size());
   EXPECT_EQ(receiver.stage(), FirmwareReceiver::Stage::Package);
   EXPECT_TRUE(receiver.hasLengthField());
@@ -162,10 +164,11 @@ TEST(FirmwareConfig, KeysDefaultsAndErrors) {
   NetworkConfig config;
   std::string error;
   ASSERT_TRUE(AddDeviceOption("ip=192.168.1.20,type_code=220", config, error)) << error;
-  ASSERT_TRUE(AddDeviceOption("ip=192.168.1.21,type_code=300,stream=sized,progress=true,reboot=after-delay,"
-                              "reboot_delay=700,off_time=1500,install_time=2500,final_code=-4,read_rate=1000,"
-                              "upgrade_misbehave=cut+never-back",
-                              config, error))
+  ASSERT_TRUE(
+      AddDeviceOption("ip=192.168.1.21,type_code=300,stream=sized,progress=true,reboot=after-delay,"
+                      "reboot_delay=700,off_time=1500,install_time=2500,final_code=-4,read_rate=1000,"
+                      "upgrade_misbehave=cut+never-back",
+                      config, error))
       << error;
   ASSERT_TRUE(FinishConfig(config, error)) << error;
   const FirmwareSettings& byType = config.devices[0].upgrade;

@@ -108,7 +108,8 @@ StreamResult Stream(std::uint32_t ip, const std::string& package, bool lengthFie
     }
     std::size_t sent = 0;
     while (sent < package.size()) {
-      const ssize_t m = send(fd, package.data() + sent, std::min<std::size_t>(1280, package.size() - sent), MSG_NOSIGNAL);
+      const ssize_t m =
+          send(fd, package.data() + sent, std::min<std::size_t>(1280, package.size() - sent), MSG_NOSIGNAL);
       if (m <= 0) break;
       sent += static_cast<std::size_t>(m);
     }
@@ -163,10 +164,10 @@ long WaitForPings(std::uint32_t ip, bool wanted, std::uint32_t limitMs) {
 bool WebAnswers(std::uint32_t ip) {
   HttpResult r;
   InNetns(g_tool, [&] {
-    r = HttpExchange(ip, 80,
-                     "GET /vb.htm?paratest=authority HTTP/1.1\r\nAuthorization: Basic " +
-                         Base64Encode("admin:admin") + "\r\n\r\n",
-                     1000);
+    r = HttpExchange(
+        ip, 80,
+        "GET /vb.htm?paratest=authority HTTP/1.1\r\nAuthorization: Basic " + Base64Encode("admin:admin") + "\r\n\r\n",
+        1000);
   });
   return r.bytes.find("200 OK") != std::string::npos;
 }
@@ -235,7 +236,8 @@ TEST_F(SimUpgradeNetworkTest, PlainStreamIsAnsweredRecordedAndTheDeviceRebootsFo
 
   const std::vector<std::string> record = RecordOf("192.168.70.10");
   ASSERT_EQ(record.size(), 1u);
-  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos) << record[0];
+  EXPECT_NE(record[0].find("\"command\": \"CMD:UPGRADE MCTP/1.0 CS\\n@1000@\\nEND\\n\""), std::string::npos)
+      << record[0];
   EXPECT_NE(record[0].find("\"length_field\": null"), std::string::npos);
   EXPECT_NE(record[0].find("\"received\": 1000,"), std::string::npos);
   EXPECT_NE(record[0].find("\"end\": \"complete\""), std::string::npos);

@@ -80,8 +80,7 @@ class ScriptedDevice : public HttpGetter {
 };
 
 int Poll(ScriptedDevice& device, FakeControl& control, RecordingSink& sink) {
-  return PollUpgradeProgress(device, "http://d/vb.htm?setuser=admin&upgradeprocess", "YWRtaW46YWRtaW4=", control,
-                             sink);
+  return PollUpgradeProgress(device, "http://d/vb.htm?setuser=admin&upgradeprocess", "YWRtaW46YWRtaW4=", control, sink);
 }
 
 TEST(PollUpgradeProgress, MovesTheBarFrom50To100AndEndsAfterThePause) {

@@ -141,7 +141,11 @@ TEST(RebootWaits, AStopRequestEndsEveryWaitAtThePauseItCuts) {
       {"grace", &WaitWhileDeviceAnswers, true, 1, {}},
       {"drop-off pass", &WaitForDeviceToStopAnswering, true, 2, {52}},
       {"come-back pass", &WaitForDeviceToAnswer, false, 3, {53, 56}},
-      {"hold at 98", &WaitForDeviceToAnswer, false, 17, {53, 56, 59, 62, 65, 68, 71, 74, 77, 80, 83, 86, 89, 92, 95, 98}},
+      {"hold at 98",
+       &WaitForDeviceToAnswer,
+       false,
+       17,
+       {53, 56, 59, 62, 65, 68, 71, 74, 77, 80, 83, 86, 89, 92, 95, 98}},
       {"last pause", &WaitForDeviceToStopAnswering, false, 2, {100}},
   };
   for (const Case& c : cases) {

@@ -20,8 +20,8 @@ TEST(HexPairToByte, ReadsBothCasesAndRefusesOtherCharacters) {
   struct Case {
     char high, low;
     int value;
-  } cases[] = {{'0', '0', 0}, {'0', '9', 9}, {'e', '8', 0xE8}, {'E', '8', 0xE8}, {'f', 'F', 255}, {'a', '0', 160},
-               {'g', '0', -1}, {'0', 'G', -1}, {' ', '1', -1}, {'0', '\0', -1}, {'/', '0', -1}, {':', '0', -1}};
+  } cases[] = {{'0', '0', 0},  {'0', '9', 9},  {'e', '8', 0xE8}, {'E', '8', 0xE8}, {'f', 'F', 255}, {'a', '0', 160},
+               {'g', '0', -1}, {'0', 'G', -1}, {' ', '1', -1},   {'0', '\0', -1},  {'/', '0', -1},  {':', '0', -1}};
   for (const Case& c : cases) EXPECT_EQ(HexPairToByte(c.high, c.low), c.value) << c.high << c.low;
 }
 

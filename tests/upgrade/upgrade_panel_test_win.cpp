@@ -28,9 +28,9 @@ struct Script {
   std::vector<int> progress{10, 30, 50};  // shown in order after the start
   int result = tessaly::kStreamOk;
   tessaly::StreamKind kind = tessaly::StreamKind::kPlain;
-  bool holdUntilReleased = false;     // waits (stop-aware) for `released`
-  bool ignoresStop = false;          // blocks without looking at the stop request
-  bool reportAfterStop = false;       // reports twenty more values once stopped
+  bool holdUntilReleased = false;  // waits (stop-aware) for `released`
+  bool ignoresStop = false;        // blocks without looking at the stop request
+  bool reportAfterStop = false;    // reports twenty more values once stopped
   std::atomic<bool> released{false};
   std::atomic<bool> sawStop{false};
   std::atomic<int> runs{0};
@@ -246,8 +246,8 @@ TEST_F(PanelTest, TransportByTypeCode) {
   struct Case {
     const wchar_t* type;
     UpgradeTransportKind kind;
-  } cases[] = {{L"0", UpgradeTransportKind::kPlainStream},       {L"abc", UpgradeTransportKind::kPlainStream},
-               {L"499", UpgradeTransportKind::kPlainStream},     {L"250", UpgradeTransportKind::kPingTrackedStream},
+  } cases[] = {{L"0", UpgradeTransportKind::kPlainStream},        {L"abc", UpgradeTransportKind::kPlainStream},
+               {L"499", UpgradeTransportKind::kPlainStream},      {L"250", UpgradeTransportKind::kPingTrackedStream},
                {L"249", UpgradeTransportKind::kWebTrackedStream}, {L"1000", UpgradeTransportKind::kWebTrackedStream}};
   int runs = 0;
   for (const Case& c : cases) {
@@ -342,7 +342,8 @@ TEST_F(PanelTest, FailureMessageComesInEachKindsOrder) {
     tessaly::StreamKind kind;
     const wchar_t* type;
     bool fieldsEmptyAtTheBox;
-  } cases[] = {{tessaly::StreamKind::kPlain, L"300", false}, {tessaly::StreamKind::kWebTracked, L"220", true},
+  } cases[] = {{tessaly::StreamKind::kPlain, L"300", false},
+               {tessaly::StreamKind::kWebTracked, L"220", true},
                {tessaly::StreamKind::kPingTracked, L"260", true}};
   for (const Case& c : cases) {
     script.kind = c.kind;
