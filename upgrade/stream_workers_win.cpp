@@ -31,7 +31,7 @@ constexpr int kLastDropOffTypeCode = 99;      // plain stream: up to here the de
 class PackageFile : public tessaly::PackageReader {
  public:
   explicit PackageFile(const std::wstring& path)
-      : m_file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      : m_file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
   ~PackageFile() override {
     if (m_file != INVALID_HANDLE_VALUE) ::CloseHandle(m_file);

@@ -33,7 +33,9 @@ CDlgUpgrade::CDlgUpgrade() : CDialog(IDD_UPGRADE) {
 }
 
 CDlgUpgrade::~CDlgUpgrade() {
-  // A panel whose window never ran OnDestroy still stops its worker first.
+  // A window destroyed from the base class's destructor no longer reaches
+  // OnDestroy: the worker is silenced and stopped here first.
+  m_bClosing = true;
   if (m_sink) m_sink->Detach();
   m_engine.Stop(kWorkerStopWaitMs);
   if (m_font != nullptr) ::DeleteObject(m_font);

@@ -62,7 +62,10 @@ class CDlgUpgrade : public CDialog {
   std::wstring m_strWorkFile;
   // The password copy handed to an upgrade worker.
   std::wstring m_strWorkPassword;
+  // 1 until the window is destroyed, which asks the worker to stop.
   int m_bRun = 1;
+  // The KEL path's connect event and server connection (closed with the
+  // window).
   HANDLE m_hKelEvent = nullptr;
   DevLibHandle m_hKelServer = kNoDevLibHandle;
   CPngButton m_btnBrowse;

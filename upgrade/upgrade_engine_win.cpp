@@ -10,8 +10,8 @@
 
 namespace {
 
-// A job whose outcome is delivered still has its thread to end; this is
-// how long Start waits for that.
+// A job whose transport has returned still has its outcome to deliver and
+// its thread to end; this is how long Start waits for that.
 constexpr DWORD kEndingWorkerWaitMs = 2000;
 
 }  // namespace
@@ -47,7 +47,7 @@ struct UpgradeEngine::Job : tessaly::WorkerControl {
   std::shared_ptr<tessaly::UpgradeSink> sink;
   HANDLE stopEvent;
   std::atomic<bool> stop{false};
-  std::atomic<bool> delivered{false};  // sink.Finish has returned
+  std::atomic<bool> finishing{false};  // the transport has returned; only sink.Finish is left
 };
 
 UpgradeEngine::UpgradeEngine() {
@@ -70,7 +70,9 @@ bool UpgradeEngine::Running() const {
 bool UpgradeEngine::Start(tessaly::UpgradeTransportKind kind, const tessaly::UpgradeJob& job,
                           std::shared_ptr<tessaly::UpgradeSink> sink) {
   if (Running()) {
-    if (!m_job->delivered || ::WaitForSingleObject(m_hWorker, kEndingWorkerWaitMs) != WAIT_OBJECT_0) return false;
+    // A worker still busy with its transport keeps the engine; one that has
+    // only its outcome left ends within moments once the owner has applied it.
+    if (!m_job->finishing || ::WaitForSingleObject(m_hWorker, kEndingWorkerWaitMs) != WAIT_OBJECT_0) return false;
   }
   const auto found = m_transports.find(kind);
   if (found == m_transports.end() || !found->second || !sink) return false;
@@ -106,8 +108,8 @@ UINT UpgradeEngine::WorkerMain(void* raw) {
     outcome.result = -1;
     outcome.reset = tessaly::PanelReset{true, true, true, true};
   }
+  job.finishing = true;
   job.sink->Finish(outcome);
-  job.delivered = true;
   return 0;
 }
 

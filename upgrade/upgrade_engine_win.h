@@ -34,10 +34,11 @@ class UpgradeEngine {
   void SetTransport(tessaly::UpgradeTransportKind kind, TransportFactory factory);
 
   // Starts the transport of `kind` on a new worker thread with `job`,
-  // reporting to `sink`. A worker whose job has delivered its outcome but
-  // whose thread is still ending is waited for first. False when a worker
-  // is still busy with its job, no transport is set for `kind`, or no
-  // thread could start.
+  // reporting to `sink`. A worker that has only its outcome left is waited
+  // for first (up to 2 s): call Start once the sink's Finish has been
+  // applied, or it may wait for a Finish that needs the calling thread.
+  // False when a worker is still busy with its transport, no transport is
+  // set for `kind`, or no thread could start.
   bool Start(tessaly::UpgradeTransportKind kind, const tessaly::UpgradeJob& job,
              std::shared_ptr<tessaly::UpgradeSink> sink);
 

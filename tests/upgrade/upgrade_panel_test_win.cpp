@@ -31,6 +31,7 @@ struct Script {
   bool holdUntilReleased = false;  // waits (stop-aware) for `released`
   bool ignoresStop = false;        // blocks without looking at the stop request
   bool reportAfterStop = false;    // reports twenty more values once stopped
+  bool floodUntilStop = false;     // reports progress without pause until stopped
   std::atomic<bool> released{false};
   std::atomic<bool> sawStop{false};
   std::atomic<int> runs{0};
@@ -49,6 +50,7 @@ class ScriptedTransport : public tessaly::UpgradeTransport {
     sink.UpgradeStarted();
     for (int value : m_script.progress) sink.ShowProgress(value);
     if (m_script.ignoresStop) ::Sleep(5000);
+    for (int value = 0; m_script.floodUntilStop && control.Running(); value = (value + 1) % 50) sink.ShowProgress(value);
     while (m_script.holdUntilReleased && !m_script.released && control.Pause(10)) {
     }
     if (!control.Running()) m_script.sawStop = true;
@@ -400,6 +402,20 @@ TEST_F(PanelTest, ClosingDuringAnUpgradeStopsTheWorkerAndSilencesIt) {
   EXPECT_FALSE(panel().m_engine.Running());
   EXPECT_EQ(panel().m_nProgress, 50) << "nothing reported after the stop reached the panel";
   EXPECT_EQ(panel().m_bRun, 0);
+}
+
+TEST_F(PanelTest, AWorkerWaitingOnThePanelWhenItClosesIsServedAndEndsByItself) {
+  // The worker is almost always inside a report, waiting for this thread,
+  // when the window goes: the close serves it instead of waiting it out.
+  script.progress.clear();
+  script.floodUntilStop = true;
+  Fill(package.path());
+  Press();
+  ASSERT_TRUE(PumpUntil([&] { return panel().m_nProgress > 10; }));
+  const ULONGLONG start = ::GetTickCount64();
+  ::DestroyWindow(dialog.m_hWnd);
+  EXPECT_LT(::GetTickCount64() - start, 1500u) << "no wait for the two-second limit";
+  EXPECT_FALSE(panel().m_engine.Running());
 }
 
 TEST_F(PanelTest, AWorkerThatIgnoresTheStopIsEndedAfterTwoSeconds) {
