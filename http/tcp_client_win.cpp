@@ -33,6 +33,41 @@ bool CTcpClient::ApplyTimeouts() {
          ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveMs), sizeof receiveMs) == 0;
 }
 
+int CTcpClient::SelectWithin(bool forWrite, int timeoutMs, bool* failed) {
+  const unsigned long long deadline = ::GetTickCount64() + static_cast<unsigned long long>(std::max(timeoutMs, 0));
+  for (;;) {
+    int sliceMs = timeoutMs;
+    if (cancelled) {
+      if (cancelled()) return 0;
+      const unsigned long long now = ::GetTickCount64();
+      sliceMs = static_cast<int>(std::min<unsigned long long>(now < deadline ? deadline - now : 0, kTcpCancelCheckMs));
+    }
+    fd_set ready;
+    fd_set errors;
+    FD_ZERO(&ready);
+    FD_ZERO(&errors);
+    FD_SET(socket, &ready);
+    FD_SET(socket, &errors);
+    timeval wait = TimevalOf(sliceMs);
+    const int result =
+        forWrite ? ::select(0, nullptr, &ready, &errors, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
+    if (result != 0) {
+      if (result > 0 && failed != nullptr) *failed = FD_ISSET(socket, &errors) || !FD_ISSET(socket, &ready);
+      return result;
+    }
+    if (!cancelled || ::GetTickCount64() >= deadline) return 0;
+  }
+}
+
+bool CTcpClient::WaitWritable(int timeoutMs) {
+  bool failed = false;
+  return socket != INVALID_SOCKET && SelectWithin(true, timeoutMs, &failed) > 0 && !failed;
+}
+
+bool CTcpClient::WaitReadable(int timeoutMs) {
+  return socket != INVALID_SOCKET && SelectWithin(false, timeoutMs, nullptr) > 0;
+}
+
 bool CTcpClient::ConnectWithin(const sockaddr* address, int length, int timeoutMs) {
   if (socket == INVALID_SOCKET) return false;
   nonBlocking = 1;
@@ -40,15 +75,8 @@ bool CTcpClient::ConnectWithin(const sockaddr* address, int length, int timeoutM
   if (::connect(socket, address, length) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK) return false;
   // Winsock reports a refused connect in the exception set, not the write
   // set: watching both ends a refusal at once instead of at the time-out.
-  fd_set writable;
-  fd_set failed;
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(socket, &writable);
-  FD_SET(socket, &failed);
-  timeval wait = TimevalOf(timeoutMs);
-  if (::select(0, nullptr, &writable, &failed, &wait) <= 0) return false;
-  if (FD_ISSET(socket, &failed) || !FD_ISSET(socket, &writable)) return false;
+  bool failed = false;
+  if (SelectWithin(true, timeoutMs, &failed) <= 0 || failed) return false;
   int error = 0;
   int errorLength = sizeof error;
   if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength) != 0 || error != 0) {
@@ -74,6 +102,11 @@ int CTcpClient::Connect(const sockaddr* address, int length) {
 }
 
 bool CTcpClient::Receive(char* buffer, int& count) {
+  if (cancelled && !WaitReadable(receiveTimeoutMs)) {
+    count = SOCKET_ERROR;
+    ::WSASetLastError(WSAETIMEDOUT);
+    return false;
+  }
   count = ::recv(socket, buffer, kTcpReceiveBytes, 0);
   return count >= 0;
 }
@@ -117,11 +150,7 @@ std::size_t CTcpClient::Receive(char* buffer, std::size_t size) {
     if (now >= m_deadline) return 0;
     waitMs = static_cast<int>(std::min<unsigned long long>(static_cast<unsigned long long>(waitMs), m_deadline - now));
   }
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(socket, &readable);
-  timeval wait = TimevalOf(waitMs);
-  if (::select(0, &readable, nullptr, nullptr, &wait) <= 0) return 0;
+  if (SelectWithin(false, waitMs, nullptr) <= 0) return 0;
   const int received = ::recv(socket, buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0);
   return received > 0 ? static_cast<std::size_t>(received) : 0;
 }

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "http/http_exchange.h"
@@ -21,6 +22,8 @@ constexpr int kTcpReceiveBytes = 1024;
 // peer that keeps the connection open) plus its transfer time.
 constexpr int kHttpDeadlineTimeouts = 2;
 constexpr int kHttpDeadlineSlackMs = 2000;
+// How often a socket with a cancel check asks it during a wait.
+constexpr int kTcpCancelCheckMs = 50;
 
 class CTcpClient : public tessaly::HttpConnection {
  public:
@@ -41,6 +44,10 @@ class CTcpClient : public tessaly::HttpConnection {
   // that many). `count` gets the receive result; true when it is 0 or more
   // (0: the peer closed the connection).
   bool Receive(char* buffer, int& count);
+  // Wait at most `timeoutMs` for the socket to take a send or to have bytes
+  // (or the peer's close) to receive; false on time-out, error or cancel.
+  bool WaitWritable(int timeoutMs);
+  bool WaitReadable(int timeoutMs);
 
   // HttpConnection: resolves `host` to its first IPv4 address, connects
   // within kConnectTimeoutMs (4 s) and gives the socket send and receive
@@ -56,11 +63,20 @@ class CTcpClient : public tessaly::HttpConnection {
   int sendTimeoutMs = kTcpDefaultTimeoutMs;
   int receiveTimeoutMs = kTcpDefaultTimeoutMs;
   u_long nonBlocking = 0;  // scratch value for the non-blocking switch
+  // When set, every wait of this socket (the connect, the HTTP receives,
+  // and the raw stream's receives, which then wait for readiness first)
+  // also ends, as a time-out, once it returns true. Lets an owner that is
+  // being closed end a blocked exchange within kTcpCancelCheckMs.
+  std::function<bool()> cancelled;
 
  private:
   bool CreateSocket(int family);
   bool ApplyTimeouts();
   bool ConnectWithin(const sockaddr* address, int length, int timeoutMs);
+  // select() on this socket alone for reading, or for writing and errors:
+  // > 0 ready (`failed` set when it is in the error set), 0 on time-out or
+  // cancel, < 0 on error. Waits in slices while a cancel check is set.
+  int SelectWithin(bool forWrite, int timeoutMs, bool* failed);
 
   // Tick count after which an HTTP exchange reads nothing more; 0 for the
   // raw stream, which has no deadline.

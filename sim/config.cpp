@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/byte_io.h"
+#include "sim/firmware_stream.h"
 
 namespace tessaly::sim {
 
@@ -168,6 +169,43 @@ bool ApplyNameSetKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
               unknown.empty() ? "expected a list of names" : "unknown " + std::string(noun) + " \"" + unknown + "\"");
 }
 
+// Keys of the firmware upgrade.
+bool ApplyFirmwareKey(DeviceEntry& e, const std::string& key, const JsonValue& v, std::string& error) {
+  FirmwareSettings& f = e.device.upgrade;
+  std::uint64_t n = 0;
+  std::uint32_t unused = 0;
+  std::string unknown;
+  auto bad = [&](const char* what) { return Fail(error, e.where + "." + key, what); };
+  if (key == "stream") {
+    if (!v.IsString() || !ParseFirmwareStream(v.AsString(), f.stream)) return bad("expected plain, sized or none");
+    e.hasStream = true;
+  } else if (key == "progress") {
+    if (!GetBool(v, f.progress)) return bad("expected true or false");
+    e.hasProgress = true;
+  } else if (key == "reboot") {
+    if (!v.IsString() || !ParseRebootTiming(v.AsString(), f.reboot)) {
+      return bad("expected at-once, after-delay or after-install");
+    }
+    e.hasReboot = true;
+  } else if (key == "reboot_delay" || key == "off_time" || key == "install_time") {
+    std::uint32_t& ms = key == "reboot_delay" ? f.rebootDelayMs : key == "off_time" ? f.offMs : f.installMs;
+    if (!GetDelay(v, ms, unused) || unused != ms) return bad("expected milliseconds (0 to 60000)");
+  } else if (key == "final_code") {
+    if (!GetInt32(v, f.finalCode)) return bad("expected a 32-bit integer");
+  } else if (key == "read_rate") {
+    if (!GetUint(v, 1u << 30, n) || n == 0) return bad("expected bytes a second (1 to 2^30)");
+    f.readRate = static_cast<std::uint32_t>(n);
+  } else if (key == "upgrade_misbehave") {
+    if (!GetNameSet(v, ParseUpgradeMisbehaviour, f.misbehaviours, unknown)) {
+      const std::string what = "unknown upgrade misbehaviour \"" + unknown + "\"";
+      return bad(unknown.empty() ? "expected a list of names" : what.c_str());
+    }
+  } else {
+    return Fail(error, e.where, "unknown key \"" + key + "\"");
+  }
+  return true;
+}
+
 // Keys of the modify answer, the web interface and ONVIF.
 bool ApplyServiceKey(DeviceEntry& e, const std::string& key, const JsonValue& v, std::string& error) {
   Device& d = e.device;
@@ -210,7 +248,7 @@ bool ApplyServiceKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
     if (!GetUint(v, 1000000, n)) return bad("expected a number of probes");
     d.onvif.dropProbes = static_cast<std::uint32_t>(n);
   } else {
-    return Fail(error, e.where, "unknown key \"" + key + "\"");
+    return ApplyFirmwareKey(e, key, v, error);
   }
   return true;
 }
@@ -360,6 +398,10 @@ std::uint32_t DefaultModifyKinds(const Device& d) {
 }
 
 void ApplyServiceDefaults(const DeviceEntry& e, Device& d) {
+  const FirmwareSettings firmware = DefaultFirmware(d.typeCode);
+  if (!e.hasStream) d.upgrade.stream = firmware.stream;
+  if (!e.hasProgress) d.upgrade.progress = firmware.progress;
+  if (!e.hasReboot) d.upgrade.reboot = firmware.reboot;
   if (!e.hasModify) d.modifyKinds = DefaultModifyKinds(d);
   if (!e.hasOnvifUser) d.onvif.userName = d.userName;
   if (!e.hasOnvifPassword) d.onvif.password = d.password;

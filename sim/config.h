@@ -42,6 +42,9 @@ struct DeviceEntry {
   bool hasModify = false;
   bool hasOnvifUser = false;
   bool hasOnvifPassword = false;
+  bool hasStream = false;
+  bool hasProgress = false;
+  bool hasReboot = false;
 };
 
 struct NetworkConfig {

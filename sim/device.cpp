@@ -66,6 +66,29 @@ constexpr NameEntry<OnvifQuirk> kOnvifQuirkNames[] = {
     {OnvifQuirk::RefuseChanges, "refuse-changes"},
 };
 
+constexpr NameEntry<UpgradeMisbehaviour> kUpgradeMisbehaviourNames[] = {
+    {UpgradeMisbehaviour::NoAnswer, "no-answer"},
+    {UpgradeMisbehaviour::Cut, "cut"},
+    {UpgradeMisbehaviour::NoAt, "no-at"},
+    {UpgradeMisbehaviour::NoFinalReply, "no-final-reply"},
+    {UpgradeMisbehaviour::NeverBack, "never-back"},
+    {UpgradeMisbehaviour::Stuck, "stuck"},
+    {UpgradeMisbehaviour::Overshoot, "overshoot"},
+    {UpgradeMisbehaviour::SlowReader, "slow-reader"},
+};
+
+constexpr NameEntry<FirmwareStream> kFirmwareStreamNames[] = {
+    {FirmwareStream::None, "none"},
+    {FirmwareStream::Plain, "plain"},
+    {FirmwareStream::Sized, "sized"},
+};
+
+constexpr NameEntry<RebootTiming> kRebootTimingNames[] = {
+    {RebootTiming::AtOnce, "at-once"},
+    {RebootTiming::AfterDelay, "after-delay"},
+    {RebootTiming::AfterInstall, "after-install"},
+};
+
 template <typename T, std::size_t N>
 bool ParseName(const NameEntry<T> (&table)[N], const std::string& text, T& out) {
   for (const auto& e : table) {
@@ -113,11 +136,27 @@ bool ParseWebMisbehaviour(const std::string& text, WebMisbehaviour& out) {
 }
 bool ParseWebQuery(const std::string& text, WebQuery& out) { return ParseName(kWebQueryNames, text, out); }
 bool ParseOnvifQuirk(const std::string& text, OnvifQuirk& out) { return ParseName(kOnvifQuirkNames, text, out); }
+bool ParseUpgradeMisbehaviour(const std::string& text, UpgradeMisbehaviour& out) {
+  return ParseName(kUpgradeMisbehaviourNames, text, out);
+}
+bool ParseFirmwareStream(const std::string& text, FirmwareStream& out) {
+  return ParseName(kFirmwareStreamNames, text, out);
+}
+
+bool ParseRebootTiming(const std::string& text, RebootTiming& out) { return ParseName(kRebootTimingNames, text, out); }
+
+const char* FirmwareStreamName(FirmwareStream stream) {
+  for (const auto& e : kFirmwareStreamNames) {
+    if (e.value == stream) return e.name;
+  }
+  return "?";
+}
 
 std::string MisbehaviourNames(std::uint32_t set) { return NamesOf(kMisbehaviourNames, set); }
 std::string ModifyKindNames(std::uint32_t set) { return NamesOf(kModifyKindNames, set); }
 std::string WebMisbehaviourNames(std::uint32_t set) { return NamesOf(kWebMisbehaviourNames, set); }
 std::string OnvifQuirkNames(std::uint32_t set) { return NamesOf(kOnvifQuirkNames, set); }
+std::string UpgradeMisbehaviourNames(std::uint32_t set) { return NamesOf(kUpgradeMisbehaviourNames, set); }
 
 std::string MacText(const std::array<std::uint8_t, 6>& mac) {
   char buf[18];

@@ -106,6 +106,44 @@ struct OnvifSettings {
   std::string uuid;                     // endpoint reference; derived from the MAC when empty
 };
 
+// The firmware stream a device takes on its HTTP port.
+enum class FirmwareStream {
+  None,   // not upgraded over a stream (library or ONVIF devices)
+  Plain,  // command, then the package
+  Sized,  // command, the 4-byte length field, then the package
+};
+
+// When a device reboots after it has taken a package.
+enum class RebootTiming {
+  AtOnce,        // right after its final reply
+  AfterDelay,    // keeps answering reboot_delay ms, then drops off
+  AfterInstall,  // once its installation progress reaches 100
+};
+
+// Ways a device departs from a well-behaved firmware upgrade.
+enum class UpgradeMisbehaviour : std::uint32_t {
+  NoAnswer = 1u << 0,      // takes the command and never answers it
+  Cut = 1u << 1,           // resets the connection halfway through the package
+  NoAt = 1u << 2,          // final reply without "@"
+  NoFinalReply = 1u << 3,  // closes without a final reply
+  NeverBack = 1u << 4,     // drops off and never comes back
+  Stuck = 1u << 5,         // installation progress stops at 60
+  Overshoot = 1u << 6,     // installation progress jumps from 98 to 102
+  SlowReader = 1u << 7,    // reads the package at read_rate bytes a second
+};
+
+struct FirmwareSettings {
+  FirmwareStream stream = FirmwareStream::None;
+  bool progress = false;  // answers "/vb.htm?setuser=NAME&upgradeprocess"
+  RebootTiming reboot = RebootTiming::AtOnce;
+  std::uint32_t rebootDelayMs = 8000;  // AfterDelay: how long it keeps answering
+  std::uint32_t offMs = 15000;        // how long it stays off the network
+  std::uint32_t installMs = 20000;    // AfterInstall: progress 0 to 100 takes this long
+  std::int32_t finalCode = 0;         // the code of the plain stream's final reply "@code@"
+  std::uint32_t readRate = 65536;     // SlowReader: bytes a second
+  std::uint32_t misbehaviours = 0;  // UpgradeMisbehaviour bits
+};
+
 struct Device {
   int index = 0;            // position in the network, from 0; names its interfaces
   std::string segment;      // segment name the device is cabled to
@@ -131,10 +169,15 @@ struct Device {
   ModifyReplyBehaviour modifyReply;
   WebSettings web;
   OnvifSettings onvif;
+  FirmwareSettings upgrade;
+  // Off the network (rebooting after an upgrade): no address on eth0, and
+  // no service answers.
+  bool off = false;
 
   bool Has(Misbehaviour m) const { return (misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Has(WebMisbehaviour m) const { return (web.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Has(OnvifQuirk q) const { return (onvif.quirks & static_cast<std::uint32_t>(q)) != 0; }
+  bool Has(UpgradeMisbehaviour m) const { return (upgrade.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Takes(ModifyKind k) const { return (modifyKinds & static_cast<std::uint32_t>(k)) != 0; }
   bool Knows(WebQuery q) const { return (web.queries & static_cast<std::uint32_t>(q)) != 0; }
   bool AnswersOld() const { return family == ProtocolFamily::Old; }
@@ -154,9 +197,14 @@ bool ParseModifyKind(const std::string& text, ModifyKind& out);
 bool ParseWebMisbehaviour(const std::string& text, WebMisbehaviour& out);
 bool ParseWebQuery(const std::string& text, WebQuery& out);
 bool ParseOnvifQuirk(const std::string& text, OnvifQuirk& out);
+bool ParseUpgradeMisbehaviour(const std::string& text, UpgradeMisbehaviour& out);
+bool ParseFirmwareStream(const std::string& text, FirmwareStream& out);
+bool ParseRebootTiming(const std::string& text, RebootTiming& out);
+const char* FirmwareStreamName(FirmwareStream stream);
 std::string ModifyKindNames(std::uint32_t set);
 std::string WebMisbehaviourNames(std::uint32_t set);
 std::string OnvifQuirkNames(std::uint32_t set);
+std::string UpgradeMisbehaviourNames(std::uint32_t set);
 
 // "00:1A:2B:3C:4D:5E": upper-case hex, colon separated.
 std::string MacText(const std::array<std::uint8_t, 6>& mac);

@@ -72,6 +72,9 @@ void DiscoveryService::OnReadable(int deviceIndex) {
     ssize_t n = recvfrom(fds_[deviceIndex], buf, sizeof buf, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) return;
     std::size_t size = static_cast<std::size_t>(n);
+    // A device that is off the network hears nothing (broadcasts still
+    // reach its socket without an address).
+    if (device.off) continue;
     std::uint32_t fromIp = ntohl(from.sin_addr.s_addr);
     std::uint16_t fromPort = ntohs(from.sin_port);
     // MSG_TRUNC reports the real length, so an overlong datagram fails the

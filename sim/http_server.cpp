@@ -38,6 +38,27 @@ bool DrainInput(int fd) {
 
 }  // namespace
 
+FirstBytes ClassifyFirstBytes(std::string_view received, const std::vector<std::string>& magics, std::size_t& which) {
+  bool couldStillMatch = false;
+  for (std::size_t i = 0; i < magics.size(); ++i) {
+    const std::string& magic = magics[i];
+    if (received.size() >= magic.size()) {
+      if (received.compare(0, magic.size(), magic) == 0) {
+        which = i;
+        return FirstBytes::Match;
+      }
+    } else if (magic.compare(0, received.size(), received) == 0) {
+      couldStillMatch = true;
+    }
+  }
+  return couldStillMatch ? FirstBytes::NeedMore : FirstBytes::Http;
+}
+
+void HttpServer::RouteByFirstBytes(std::string magic, Takeover takeover) {
+  magics_.push_back(std::move(magic));
+  takeovers_.push_back(std::move(takeover));
+}
+
 bool HttpServer::Listen(int id, std::uint16_t port, Handler handler, std::string& error) {
   Close(id);
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -89,6 +110,7 @@ void HttpServer::Accept(int id) {
     Conn& c = conns_[fd];
     c.serial = nextSerial_++;
     c.handler = it->second.handler;
+    c.listener = id;
     c.peer = HttpPeer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
     if (!loop_.Watch(fd, EPOLLIN | EPOLLRDHUP, [this, fd](std::uint32_t events) { OnEvent(fd, events); })) {
       conns_.erase(fd);
@@ -143,7 +165,30 @@ void HttpServer::ReadRequests(int fd, Conn& c) {
   ParseBuffered(fd, c, eof);
 }
 
+bool HttpServer::ClassifiedAsHttp(int fd, Conn& c, bool eof) {
+  if (c.classified) return true;
+  std::size_t which = 0;
+  switch (ClassifyFirstBytes(c.in, magics_, which)) {
+    case FirstBytes::Http:
+      c.classified = true;
+      return true;
+    case FirstBytes::NeedMore:
+      if (eof) Drop(fd);
+      return false;
+    case FirstBytes::Match:
+      break;
+  }
+  const int listener = c.listener;
+  const HttpPeer peer = c.peer;
+  std::string firstBytes = std::move(c.in);
+  loop_.Unwatch(fd);
+  conns_.erase(fd);
+  takeovers_[which](listener, fd, std::move(firstBytes), peer);
+  return false;
+}
+
 void HttpServer::ParseBuffered(int fd, Conn& c, bool eof) {
+  if (!ClassifiedAsHttp(fd, c, eof)) return;
   HttpRequest request;
   std::size_t consumed = 0;
   int status = 0;

@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "sim/event_loop.h"
 #include "sim/http_message.h"
@@ -42,9 +45,22 @@ struct HttpReply {
   std::function<void()> afterSent;      // once `bytes` have all left
 };
 
+// How the first bytes of a connection compare with the magics of the
+// non-HTTP protocols that share the port.
+enum class FirstBytes {
+  NeedMore,  // what came so far is the start of a magic
+  Match,     // starts with magic number `which`
+  Http,      // no magic can follow: an HTTP request
+};
+FirstBytes ClassifyFirstBytes(std::string_view received, const std::vector<std::string>& magics, std::size_t& which);
+
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequest& request, const HttpPeer& peer)>;
+  // Takes over a connection of listener `listenerId`: `fd` (non-blocking,
+  // not watched any more) and the bytes already read from it belong to the
+  // taker from then on.
+  using Takeover = std::function<void(int listenerId, int fd, std::string firstBytes, const HttpPeer& peer)>;
 
   explicit HttpServer(EventLoop& loop) : loop_(loop) {}
   ~HttpServer() { CloseAll(); }
@@ -60,10 +76,17 @@ class HttpServer {
 
   std::size_t ConnectionCount() const { return conns_.size(); }
 
+  // The classification point of the port: a connection whose first bytes
+  // are `magic` is handed to `takeover` instead of being read as HTTP (the
+  // firmware stream's "CMD:UPGRADE", a device library's own protocol).
+  void RouteByFirstBytes(std::string magic, Takeover takeover);
+
  private:
   enum class State { Reading, Waiting, Writing, Streaming, Holding, Lingering };
   struct Conn {
     std::uint64_t serial = 0;
+    int listener = -1;
+    bool classified = false;  // its first bytes were found to be HTTP
     std::uint64_t requests = 0;  // answers begun; tells idle timers apart
     Handler handler;
     HttpPeer peer;
@@ -84,6 +107,8 @@ class HttpServer {
   void ArmIdle(int fd, Conn& c);
   void ReadRequests(int fd, Conn& c);
   void ParseBuffered(int fd, Conn& c, bool eof);
+  // False when the connection went to another protocol or must wait.
+  bool ClassifiedAsHttp(int fd, Conn& c, bool eof);
   void Dispatch(int fd, Conn& c, const HttpRequest& request, bool eof);
   void StartWriting(int fd, Conn& c);
   void Flush(int fd, Conn& c);
@@ -98,6 +123,8 @@ class HttpServer {
   EventLoop& loop_;
   std::map<int, Listener> listeners_;
   std::unordered_map<int, Conn> conns_;
+  std::vector<std::string> magics_;
+  std::vector<Takeover> takeovers_;
   std::uint64_t nextSerial_ = 1;
 };
 

@@ -14,8 +14,11 @@
 #include "core/byte_io.h"
 #include "sim/config.h"
 #include "sim/device_control.h"
+#include "sim/device_power.h"
 #include "sim/discovery_service.h"
 #include "sim/event_loop.h"
+#include "sim/firmware_service.h"
+#include "sim/firmware_stream.h"
 #include "sim/http_server.h"
 #include "sim/log.h"
 #include "sim/modify_service.h"
@@ -39,6 +42,7 @@ const char kUsage[] =
     "  --device OPTIONS    one more device, e.g. ip=192.168.1.20,type=DVR,type_code=550\n"
     "  --prefix NAME       namespace prefix (default tsly): NAME-tool, NAME-sw\n"
     "  --ready-file PATH   written once every device listens; removed at exit\n"
+    "  --record FILE       append one JSON line per firmware stream the devices took\n"
     "  --verbose           log every request and reply\n"
     "  --seed N            seed of the random reply delays (default 1)\n"
     "  --name-devices      also mount device namespaces as NAME-d<index>\n"
@@ -51,6 +55,7 @@ struct Options {
   std::string configPath;
   std::vector<std::string> deviceOptions;
   std::string readyFile;
+  std::string recordFile;
   std::uint32_t seed = 1;
   std::string neighbours;
   bool check = false;
@@ -79,6 +84,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.network.prefix)) return false;
     } else if (a == "--ready-file") {
       if (!value(o.readyFile)) return false;
+    } else if (a == "--record") {
+      if (!value(o.recordFile)) return false;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       o.seed = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
@@ -122,11 +129,13 @@ void ListDevices(const NetworkConfig& config) {
                 d.typeText.c_str(), d.typeCode, DottedText(d.net.ip).c_str(), DottedText(d.net.mask).c_str(),
                 FamilyName(d.family), d.name.c_str(), d.firmware.c_str(), d.delayMinMs, d.delayMaxMs,
                 d.misbehaviours ? " misbehave " : "", MisbehaviourNames(d.misbehaviours).c_str());
-    std::printf("    modify %s, web %s%s%s, onvif %s%s%s\n",
+    std::printf("    modify %s, web %s%s%s, onvif %s%s%s, stream %s%s%s%s\n",
                 d.modifyKinds ? ModifyKindNames(d.modifyKinds).c_str() : "none",
                 d.web.enabled ? std::to_string(d.net.httpPort).c_str() : "off", d.web.misbehaviours ? " " : "",
                 WebMisbehaviourNames(d.web.misbehaviours).c_str(), d.onvif.enabled ? "on" : "off",
-                d.onvif.quirks ? " " : "", OnvifQuirkNames(d.onvif.quirks).c_str());
+                d.onvif.quirks ? " " : "", OnvifQuirkNames(d.onvif.quirks).c_str(),
+                FirmwareStreamName(d.upgrade.stream), d.upgrade.progress ? " with progress" : "",
+                d.upgrade.misbehaviours ? " " : "", UpgradeMisbehaviourNames(d.upgrade.misbehaviours).c_str());
   }
 }
 
@@ -213,6 +222,12 @@ int Run(const Options& o) {
   HttpServer http(loop);
   OnvifDeviceService onvifDevice(config.devices, control);
   WebService web(http, config.devices, onvifDevice);
+  DevicePower power(loop, config.devices, network);
+  FirmwareService firmware(loop, config.devices, power, o.recordFile);
+  http.RouteByFirstBytes(kUpgradeMagic, [&](int index, int fd, std::string firstBytes, const HttpPeer& peer) {
+    firmware.Take(index, fd, std::move(firstBytes), peer);
+  });
+  web.SetProgressSource([&](int index) { return firmware.Progress(index); });
   OnvifDiscoveryService wsDiscovery(loop, config.devices, o.seed + 1);
   // A new HTTP port means a new listener, opened inside the device.
   control.OnHttpPortChange([&](int index, std::uint32_t, std::uint32_t port) {
@@ -246,6 +261,7 @@ int Run(const Options& o) {
   });
   loop.Run();
   wsDiscovery.CloseAll();
+  firmware.CloseAll();
   http.CloseAll();
   discovery.CloseAll();
   network.TearDown();

@@ -354,6 +354,27 @@ bool Network::AddDeviceAddress(int index, std::uint32_t ip, int prefixLength, st
   return ok;
 }
 
+bool Network::RemoveDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error) {
+  bool ok = InDevice(index, [&] {
+    Netlink link;
+    return link.Open(error) &&
+           link.DeleteAddress(deviceIfIndex_[static_cast<std::size_t>(index)], ip, prefixLength, error);
+  });
+  if (!ok && error.empty()) error = "cannot enter the device namespace";
+  return ok;
+}
+
+bool Network::RestoreDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error) {
+  bool ok = InDevice(index, [&] {
+    Netlink link;
+    const int ifindex = deviceIfIndex_[static_cast<std::size_t>(index)];
+    return link.Open(error) && link.AddAddress(ifindex, ip, prefixLength, error) &&
+           link.ReplaceOnLinkDefaultRoute(ifindex, error);
+  });
+  if (!ok && error.empty()) error = "cannot enter the device namespace";
+  return ok;
+}
+
 bool Network::InDevice(int index, const std::function<bool()>& fn) {
   if (index < 0 || static_cast<std::size_t>(index) >= deviceFds_.size()) return false;
   if (setns(deviceFds_[index], CLONE_NEWNET) != 0) return false;

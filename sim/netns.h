@@ -78,6 +78,11 @@ class Network {
                          std::string& error);
   // One more address on the device's eth0.
   bool AddDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error);
+  // Takes an address off the device's eth0 (the kernel drops the routes
+  // through it with its last address), or puts it back with the on-link
+  // default route: how a rebooting device leaves the network and returns.
+  bool RemoveDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error);
+  bool RestoreDeviceAddress(int index, std::uint32_t ip, int prefixLength, std::string& error);
 
   // Runs `fn` with the calling thread inside device `index`'s namespace
   // (sockets created there stay in it), then returns to the original one.

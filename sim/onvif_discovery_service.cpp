@@ -83,6 +83,7 @@ void OnvifDiscoveryService::OnReadable(int deviceIndex) {
     socklen_t fromLen = sizeof from;
     ssize_t got = recvfrom(fds_[i], buf, sizeof buf, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (got < 0) return;
+    if (device.off) continue;  // off the network: hears nothing
     std::uint32_t fromIp = ntohl(from.sin_addr.s_addr);
     std::uint16_t fromPort = ntohs(from.sin_port);
     std::string where = DeviceLabel(device) + " <- WS-Discovery from " + DottedText(fromIp) + ":" +

@@ -2,6 +2,7 @@
 #include "sim/web_interface.h"
 
 #include <memory>
+#include <string_view>
 
 #include "core/byte_io.h"
 #include "netconfig/base64.h"
@@ -69,6 +70,16 @@ std::string HomePage(const Device& d) {
          row("ONVIF", d.onvif.enabled ? "on" : "off") + "</table>\n</body></html>\n";
 }
 
+// "process=NN<br>" with the device account; 404 for a device that reports
+// no progress.
+HttpReply ProgressAnswer(const Device& d, const HttpRequest& request, const ProgressRoute& progress) {
+  if (!d.upgrade.progress) return Plain(request, 404, "Not Found\n");
+  if (request.method != "GET") return Plain(request, 405, "GET only\n", {{"Allow", "GET"}});
+  if (!BasicAuthorised(d, request))
+    return Plain(request, 401, "Unauthorized\r\n", {{"WWW-Authenticate", "Basic realm=\"" + d.name + "\""}});
+  return Plain(request, 200, "process=" + std::to_string(progress ? progress() : 0) + "<br>");
+}
+
 HttpReply Authority(const Device& d, const HttpRequest& request) {
   std::string query = request.Query();
   for (const AuthorityQuery& q : kQueries) {
@@ -117,11 +128,21 @@ bool BasicAuthorised(const Device& device, const HttpRequest& request) {
   return token == Base64Encode(device.userName + ":" + device.password);
 }
 
-HttpReply AnswerWeb(const Device& device, const HttpRequest& request, const OnvifRoute& onvif) {
+bool IsProgressQuery(const std::string& query) {
+  constexpr std::string_view kUser = "setuser=";
+  constexpr std::string_view kProcess = "&upgradeprocess";
+  return query.size() >= kUser.size() + kProcess.size() && query.compare(0, kUser.size(), kUser) == 0 &&
+         query.compare(query.size() - kProcess.size(), kProcess.size(), kProcess) == 0;
+}
+
+HttpReply AnswerWeb(const Device& device, const HttpRequest& request, const OnvifRoute& onvif,
+                    const ProgressRoute& progress) {
   HttpReply reply;
   if (!Misbehave(device, reply)) {
     std::string path = request.Path();
-    if (path == kAuthorityPath) {
+    if (path == kAuthorityPath && IsProgressQuery(request.Query())) {
+      reply = ProgressAnswer(device, request, progress);
+    } else if (path == kAuthorityPath) {
       reply = Authority(device, request);
     } else if (OnvifDeviceService::Serves(path) && device.onvif.enabled && onvif) {
       reply = onvif(request);
@@ -149,9 +170,9 @@ bool WebService::Open(int index, std::string& error) {
                           const Device& d = devices_[static_cast<std::size_t>(index)];
                           LogVerbose(DeviceLabel(d) + " <- HTTP " + request.method + " " + request.target + " from " +
                                      DottedText(peer.ip) + ":" + std::to_string(peer.port));
-                          return AnswerWeb(d, request, [this, index](const HttpRequest& r) {
-                            return onvif_.Handle(index, r);
-                          });
+                          return AnswerWeb(
+                              d, request, [this, index](const HttpRequest& r) { return onvif_.Handle(index, r); },
+                              [this, index] { return progress_ ? progress_(index) : 0; });
                         },
                         error);
 }

@@ -1,11 +1,19 @@
-// The upgrade panel's window: template, fonts, colours, key filtering.
-// The transports come with the upgrade work.
+// The upgrade panel's window: template, fonts, colours, skin buttons, key
+// filtering, the two looks of the bar, the engine's reports, and the stop
+// of a running upgrade when the window goes.
 #include "upgrade/upgrade_dialog_win.h"
 
+#include "app/orvik_dlg_win.h"
+#include "app/skin_path_win.h"
+#include "devlibs/kel_client.h"
+#include "framework/message_box.h"
 #include "res/resource.h"
+#include "upgrade/panel_sink_win.h"
 
 namespace {
 constexpr COLORREF kPanelColour = RGB(248, 248, 248);
+// How long a closing panel waits for a running worker before ending it.
+constexpr DWORD kWorkerStopWaitMs = 2000;
 const wchar_t kNote[] =
     L"The upgrading process will be 1 to 10 minutes, please don't disconnect power to the device during the "
     L"process. The device reboots automatically after upgrading.";
@@ -25,6 +33,11 @@ CDlgUpgrade::CDlgUpgrade() : CDialog(IDD_UPGRADE) {
 }
 
 CDlgUpgrade::~CDlgUpgrade() {
+  // A window destroyed from the base class's destructor no longer reaches
+  // OnDestroy: the worker is silenced and stopped here first.
+  m_bClosing = true;
+  if (m_sink) m_sink->Detach();
+  m_engine.Stop(kWorkerStopWaitMs);
   if (m_font != nullptr) ::DeleteObject(m_font);
   if (m_brushBack != nullptr) ::DeleteObject(m_brushBack);
 }
@@ -33,8 +46,12 @@ const MessageMap* CDlgUpgrade::GetMessageMap() const {
   static const MessageMapEntry entries[] = {
       OnMessageEntry<&CDlgUpgrade::OnPaint>(WM_PAINT),
       OnCtlColorEntry<&CDlgUpgrade::OnCtlColor>(),
+      OnMessageEntry<&CDlgUpgrade::OnDestroy>(WM_DESTROY),
+      OnMessageEntry<&CDlgUpgrade::OnSinkCall>(WM_UPGRADE_SINK),
+      OnCommandEntry<&CDlgUpgrade::OnUpgrade>(IDC_UPG_UPGRADE),
+      OnCommandEntry<&CDlgUpgrade::OnBrowse>(IDC_UPG_BROWSE),
   };
-  static const MessageMap map = {CDialog::GetMessageMap(), entries, 2};
+  static const MessageMap map = {CDialog::GetMessageMap(), entries, sizeof entries / sizeof entries[0]};
   return &map;
 }
 
@@ -43,6 +60,8 @@ void CDlgUpgrade::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_UPG_PROGRESS, m_progress);
   DDX_Text(dx, IDC_UPG_USERNAME, m_strUserName);
   DDX_Text(dx, IDC_UPG_PASSWORD, m_strPassword);
+  DDX_Control(dx, IDC_UPG_BROWSE, m_btnBrowse);
+  DDX_Control(dx, IDC_UPG_UPGRADE, m_btnUpgrade);
 }
 
 BOOL CDlgUpgrade::OnInitDialog() {
@@ -54,6 +73,9 @@ BOOL CDlgUpgrade::OnInitDialog() {
   }
   ShowIdleProgress();
   SetDlgItemText(IDC_UPG_NOTE, kNote);
+  m_btnUpgrade.SetImage(SkinFile(L"Upgrade.png"));
+  m_btnBrowse.SetImage(SkinFile(L"Browse.png"));
+  m_sink = std::make_shared<PanelSink>(m_hWnd);
   UpdateData(false);
   return TRUE;
 }
@@ -90,6 +112,51 @@ void CDlgUpgrade::ShowActiveProgress(int position) {
   m_progress.SetPosition(position);
 }
 
+LRESULT CDlgUpgrade::OnSinkCall(WPARAM call, LPARAM value) {
+  if (m_bClosing) return 0;
+  switch (call) {
+    case PanelSink::kStarted:
+      SetUpgrading(1);
+      break;
+    case PanelSink::kProgress:
+      ::InterlockedExchange(&m_nProgress, static_cast<LONG>(value));
+      ShowActiveProgress(static_cast<int>(value));
+      break;
+    case PanelSink::kFinish:
+      ApplyOutcome(*reinterpret_cast<const tessaly::UpgradeOutcome*>(value));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CDlgUpgrade::ApplyOutcome(const tessaly::UpgradeOutcome& outcome) {
+  m_nResult = outcome.result;
+  const bool messageFirst = outcome.order == tessaly::MessageOrder::kMessageFirst;
+  if (messageFirst && !outcome.message.empty()) AppMessageBox(outcome.message);
+  if (outcome.reset.clearUpgrading) SetUpgrading(0);
+  if (outcome.reset.clearBusy) SetBusy(0);
+  if (outcome.reset.clearPathAndPassword) {
+    m_strFilePath.clear();
+    m_strPassword.clear();
+  }
+  if (outcome.reset.barToZero) m_progress.SetPosition(0);
+  UpdateData(false);
+  if (!messageFirst && !outcome.message.empty()) AppMessageBox(outcome.message);
+  // Only now may the next upgrade start: until the last box is gone, the
+  // upgrade has not ended for the user.
+  m_bTransportRunning = false;
+}
+
+void CDlgUpgrade::SetBusy(int busy) {
+  if (m_pMainDlg != nullptr) m_pMainDlg->m_bUpgradeBusy = busy;
+}
+
+void CDlgUpgrade::SetUpgrading(int upgrading) {
+  if (m_pMainDlg != nullptr) m_pMainDlg->m_bUpgrading = upgrading;
+}
+
 LRESULT CDlgUpgrade::OnPaint(WPARAM, LPARAM) {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
@@ -107,4 +174,19 @@ HBRUSH CDlgUpgrade::OnCtlColor(HDC dc, HWND control, UINT type) {
   }
   return reinterpret_cast<HBRUSH>(DefWindowProc(WM_CTLCOLORMSGBOX + type, reinterpret_cast<WPARAM>(dc),
                                                 reinterpret_cast<LPARAM>(control)));
+}
+
+LRESULT CDlgUpgrade::OnDestroy(WPARAM wParam, LPARAM lParam) {
+  DefWindowProc(WM_DESTROY, wParam, lParam);
+  // The worker is told to stop and its reports are silenced before the
+  // wait, so nothing it still sends reaches a window on its way out.
+  m_bClosing = true;
+  m_bRun = 0;
+  if (m_sink) m_sink->Detach();
+  m_engine.Stop(kWorkerStopWaitMs);
+  if (m_hKelServer != kNoDevLibHandle) {
+    KELNET_CloseServer(m_hKelServer);
+    m_hKelServer = kNoDevLibHandle;
+  }
+  return 0;
 }

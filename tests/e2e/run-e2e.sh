@@ -5,7 +5,8 @@
 # the network with a prefix of its own, waits until every device listens,
 # and runs the test program under Wine inside the simulator's tool namespace
 # with a fresh prefix: its wineserver, and so every socket of the Tessaly.exe
-# the test starts, lives there. Uses $DISPLAY when it can be reached from a
+# the test starts, lives there. The test program finds the simulator's
+# record of firmware streams at $TESSALY_SIM_RECORD. Uses $DISPLAY when it can be reached from a
 # namespace, else a private Xvfb. Stops the simulator and removes everything
 # on every exit path. Exits with the test program's status, or 77 (skipped)
 # when there is no simulator or no root.
@@ -55,7 +56,10 @@ stop_simulator() {
   wait "$sim_pid" 2>/dev/null || true
 }
 
-"$sim" --config "$config" --prefix "$prefix" --ready-file "$work/ready" >"$work/sim.log" 2>&1 &
+# The devices record each firmware stream they take; tests read it.
+export TESSALY_SIM_RECORD=$work/record.jsonl
+"$sim" --config "$config" --prefix "$prefix" --ready-file "$work/ready" --record "$TESSALY_SIM_RECORD" \
+  >"$work/sim.log" 2>&1 &
 sim_pid=$!
 at_exit "stop_simulator"
 for _ in $(seq $((SIM_READY_TIMEOUT * 10))); do

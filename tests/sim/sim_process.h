@@ -125,11 +125,14 @@ inline std::string UniquePrefix(const char* tag) { return std::string(tag) + std
 
 // One simulator for a whole test suite: writes `network` to a temporary
 // configuration file, starts the simulator on it under a prefix made from
-// `tag` and waits until it is ready. Returns whether it came up.
-inline bool StartSuiteSimulator(const char* tag, const char* network, SimProcess*& sim, std::string& configPath) {
+// `tag` (with `extraArgs` after the configuration) and waits until it is
+// ready. Returns whether it came up.
+inline bool StartSuiteSimulator(const char* tag, const char* network, SimProcess*& sim, std::string& configPath,
+                                std::vector<std::string> extraArgs = {}) {
   configPath = TempDir() + "/network.json";
   std::ofstream(configPath) << network;
-  sim = new SimProcess(UniquePrefix(tag), {"--config", configPath});
+  extraArgs.insert(extraArgs.begin(), {"--config", configPath});
+  sim = new SimProcess(UniquePrefix(tag), std::move(extraArgs));
   return sim->WaitReady();
 }
 
