@@ -61,7 +61,8 @@ class CsvParser {
     SkipLineEnd();
     if (row.fields.size() == 1 && row.fields[0].empty()) return;  // a blank line
     if (result_.rows.size() == limits_.maxRecords) {
-      Fail(row.line, "more than " + std::to_string(limits_.maxRecords) + " lines");
+      Fail(row.line, "more than " + std::to_string(limits_.maxRecords) + " records");
+      result_.tooManyRecords = true;
       return;
     }
     result_.rows.push_back(std::move(row));

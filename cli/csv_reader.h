@@ -28,6 +28,9 @@ struct CsvText {
   std::vector<CsvRow> rows;  // blank lines left out
   std::string error;         // empty when the whole text was read
   std::size_t errorLine = 0;
+  // The reading stopped at a record beyond maxRecords (on errorLine); the
+  // caller words the error, knowing what its records are.
+  bool tooManyRecords = false;
 };
 
 // A leading UTF-8 byte order mark is skipped. Records end at CRLF, LF or a

@@ -66,14 +66,14 @@ std::string Line(const std::vector<TableColumn>& columns, const std::vector<std:
 
 std::string FormatDeviceTable(const std::vector<ConsoleDevice>& devices, ListLayout layout, std::size_t width) {
   std::vector<TableColumn> columns = ColumnsFor(devices, layout);
-  std::vector<std::wstring> dropped;
+  std::size_t dropped = 0;
   if (width > 0) {
     width = std::max(width, kNarrowestTable);
     for (DeviceField field : kDropOrder) {
       if (TotalWidth(columns) <= width) break;
       const auto it = std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.field == field; });
       if (it == columns.end()) continue;
-      dropped.push_back(InfoOf(field).heading);
+      ++dropped;
       columns.erase(it);
     }
     const std::size_t total = TotalWidth(columns);
@@ -95,10 +95,9 @@ std::string FormatDeviceTable(const std::vector<ConsoleDevice>& devices, ListLay
     out += Line(columns, cells);
   }
   out += std::to_string(devices.size()) + (devices.size() == 1 ? " device found\n" : " devices found\n");
-  if (!dropped.empty()) {
-    std::wstring note = L"Not shown for want of width:";
-    for (std::size_t i = 0; i < dropped.size(); ++i) note += (i ? L", " : L" ") + dropped[i];
-    out += WideToUtf8(note) + " (--format json or csv lists every field)\n";
+  if (dropped > 0) {
+    out += "(" + std::to_string(dropped) + (dropped == 1 ? " column" : " columns") +
+           " hidden to fit the terminal; --format json or csv shows all)\n";
   }
   return out;
 }

@@ -21,7 +21,7 @@ constexpr std::size_t kNarrowestTable = 40;
 // dropped, least needed first (Firmware Version, DNS, GateWay, Channels,
 // Protocol, RTSP Port, Type, Subnet Mask, DHCP Enable, Model, HTTP Port),
 // until the table fits; then the Device Name column is cut (ending in "…").
-// Dropped columns are named on a last line. Index, IP address, MAC and a
+// A last line counts the dropped columns. Index, IP address, MAC and a
 // cut Device Name always stay. UTF-8, LF line ends.
 std::string FormatDeviceTable(const std::vector<ConsoleDevice>& devices, ListLayout layout, std::size_t width);
 

@@ -138,7 +138,7 @@ std::vector<PlanRowResult> CheckPlan(const Plan& plan, const std::vector<Console
       continue;
     }
     if (!w.device) {
-      Refuse(r, L"no device with MAC " + r.mac + L" was found", ExitStatus::kNoAnswer);
+      Refuse(r, L"no device with MAC " + r.mac + L" was found");
       continue;
     }
     if (w.newAddress) {

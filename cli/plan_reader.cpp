@@ -115,6 +115,10 @@ PlanReadResult ReadPlan(std::string_view bytes) {
   PlanReadResult result;
   const CsvLimits limits{kMaxPlanBytes, kMaxPlanRows + 1, kMaxPlanColumns, kMaxPlanLineBytes};
   const CsvText csv = ReadCsv(bytes, limits);
+  if (csv.tooManyRecords) {
+    result.error = LineError(csv.errorLine, "more than " + std::to_string(kMaxPlanRows) + " rows");
+    return result;
+  }
   if (!csv.error.empty()) {
     result.error = LineError(csv.errorLine, csv.error);
     return result;
