@@ -132,7 +132,10 @@ PlanReadResult ReadPlan(std::string_view bytes) {
   for (std::size_t i = 1; i < csv.rows.size(); ++i) {
     if (IsBlankRow(csv.rows[i])) continue;
     PlanRow row;
-    if (!ReadRow(csv.rows[i], roles, row, result.error)) return result;
+    if (!ReadRow(csv.rows[i], roles, row, result.error)) {
+      result.plan.rows.clear();  // a file with an error is used not at all
+      return result;
+    }
     result.plan.rows.push_back(std::move(row));
   }
   return result;

@@ -34,7 +34,7 @@ struct Plan {
 
 struct PlanReadResult {
   Plan plan;
-  std::wstring error;  // "line N: ..." when the file cannot be used at all (exit status 2)
+  std::wstring error;  // "line N: ..." when the file cannot be used at all; no rows then (exit status 2)
 };
 
 // Reads `bytes`, the whole file. The header names the columns: "mac"

@@ -82,6 +82,8 @@ TEST(PlanReader, FileErrorsNameTheLine) {
       {"mac,ip\n\"A\"x,1\n", L"line 2: text after a closing quote"},
       {"mac,ip\nA,\"1\n2\"x\n", L"line 3: text after a closing quote"},
       {"mac,ip\n00:1A:2B:3C:4D:5E,10.0.0.\xE9\n", L"line 2: not UTF-8 text (save the plan as UTF-8)"},
+      {"mac,ip\n00:1A:2B:3C:4D:5E,10.0.0.1\n00:1A:2B:3C:4D:5F,10.0.0.\xE9\n",
+       L"line 3: not UTF-8 text (save the plan as UTF-8)"},
       {"mac,ip\n" + std::string(kMaxPlanLineBytes + 1, 'a') + "\n",
        L"line 2: the line is longer than " + std::to_wstring(kMaxPlanLineBytes) + L" bytes"},
       {"mac,ip\n\"" + std::string(kMaxPlanLineBytes, 'a') + "\"\n",
