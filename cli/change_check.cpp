@@ -15,15 +15,16 @@ namespace {
 constexpr int kFirstLockedRtspType = 500;
 constexpr int kFirstFixedRtspType = 700;
 
-NetworkSettings CurrentSettings(const ConsoleDevice& d) {
+NetworkSettings CurrentSettings(const ConsoleDevice& device) {
+  const DeviceFields& d = device.fields;
   NetworkSettings s;
   s.ip = DottedToNumber(d.ip);
   s.netmask = DottedToNumber(d.netmask);
   // The Old layout shows no gateway; the window fills the field with a.b.c.1
   // of the row's address, and that is what its Old path sends.
-  s.gateway = LayoutOf(d.protocol) == ListLayout::Old ? OldModeGateway(d.ip) : DottedToNumber(d.gateway);
+  s.gateway = LayoutOf(device.protocol) == ListLayout::Old ? OldModeGateway(d.ip) : DottedToNumber(d.gateway);
   s.dns = DottedToNumber(d.dns);
-  s.dhcp = DhcpOn(d).value_or(false);
+  s.dhcp = DhcpOn(device).value_or(false);
   s.httpPort = ReadFieldInteger(d.httpPort);
   s.rtspPort = ReadFieldInteger(d.rtspPort);
   return s;
@@ -91,8 +92,9 @@ class WindowChecks {
     Check(AddressRuleAccepts(address) ? ModifyMessage::kNone : ModifyMessage::kInvalidIp);
   }
   void Ports() {
-    const PortValues ports{verdict_.target.httpPort, verdict_.target.rtspPort, ReadFieldInteger(device_.channels)};
-    Check(CheckPorts(WideToUtf8(device_.model), TypeCodeOf(device_), ports).message);
+    const PortValues ports{verdict_.target.httpPort, verdict_.target.rtspPort,
+                           ReadFieldInteger(device_.fields.channels)};
+    Check(CheckPorts(WideToUtf8(device_.fields.typeText), TypeCodeOf(device_), ports).message);
   }
   void Netmask() {
     Check(CheckNetmask(DottedText(verdict_.target.netmask)) ? ModifyMessage::kNone : ModifyMessage::kInvalidNetmask);
@@ -137,23 +139,17 @@ void RunWindowChecks(const ConsoleDevice& device, const NetworkSettings& current
       c.GatewayRule();
       break;
     case ModifyRoute::kUdp:
-      c.Account(user, password);
-      c.Address(current.ip);
-      // The web authority check refuses an empty password without asking.
-      c.PasswordPresent(password);
-      c.Ports();
-      c.Address(newIp);
-      c.Netmask();
-      c.SameSegment(current.ip);
-      break;
     case ModifyRoute::kUdpEx:
       c.Account(user, password);
       c.Address(current.ip);
+      // Below 500 the web authority check, which refuses an empty password
+      // without asking, stands where the other path tests its presence.
       c.PasswordPresent(password);
       c.Ports();
       c.Address(newIp);
       c.Netmask();
-      c.SameSegment(newIp);
+      // Below 500 the window judges the gateway against the current address.
+      c.SameSegment(verdict.route == ModifyRoute::kUdpEx ? newIp : current.ip);
       break;
     case ModifyRoute::kOnvif:
       c.Account(user, password);
@@ -176,8 +172,12 @@ std::vector<SettingChange> ListChanges(const ConsoleDevice& device, const Parame
   const NetworkSettings current = CurrentSettings(device);
   const bool old = LayoutOf(device.protocol) == ListLayout::Old;
   bool differs[kSettingCount] = {
-      target.ip != current.ip,   target.netmask != current.netmask, target.gateway != current.gateway,
-      target.dns != current.dns, target.dhcp != current.dhcp,       target.httpPort != current.httpPort,
+      target.ip != current.ip,
+      target.netmask != current.netmask,
+      target.gateway != current.gateway,
+      target.dns != current.dns,
+      target.dhcp != current.dhcp,
+      target.httpPort != current.httpPort,
       target.rtspPort != current.rtspPort,
   };
   if (old) {
@@ -215,13 +215,14 @@ const char* SettingName(Setting setting) {
   return "";
 }
 
-SettingTexts CurrentSettingTexts(const ConsoleDevice& d) {
-  const std::optional<bool> dhcp = DhcpOn(d);
+SettingTexts CurrentSettingTexts(const ConsoleDevice& device) {
+  const DeviceFields& d = device.fields;
+  const std::optional<bool> dhcp = DhcpOn(device);
   return {d.ip, d.netmask, d.gateway, d.dns, dhcp ? OnOffText(*dhcp) : L"", d.httpPort, d.rtspPort};
 }
 
 SettingTexts TextsOf(const NetworkSettings& s) {
-  return {Ipv4Text(s.ip),  Ipv4Text(s.netmask),         Ipv4Text(s.gateway),         Ipv4Text(s.dns),
+  return {Ipv4Text(s.ip),    Ipv4Text(s.netmask),         Ipv4Text(s.gateway),        Ipv4Text(s.dns),
           OnOffText(s.dhcp), std::to_wstring(s.httpPort), std::to_wstring(s.rtspPort)};
 }
 

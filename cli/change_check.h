@@ -26,8 +26,8 @@ ModifyRoute RouteOf(const ConsoleDevice& device);
 // rtsp_port.
 enum class Setting { kIp, kNetmask, kGateway, kDns, kDhcp, kHttpPort, kRtspPort };
 constexpr std::size_t kSettingCount = 7;
-constexpr std::array<Setting, kSettingCount> kSettings = {Setting::kIp,       Setting::kNetmask, Setting::kGateway,
-                                                          Setting::kDns,      Setting::kDhcp,    Setting::kHttpPort,
+constexpr std::array<Setting, kSettingCount> kSettings = {Setting::kIp,      Setting::kNetmask, Setting::kGateway,
+                                                          Setting::kDns,     Setting::kDhcp,    Setting::kHttpPort,
                                                           Setting::kRtspPort};
 const char* SettingName(Setting setting);
 

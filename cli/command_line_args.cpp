@@ -12,8 +12,25 @@ namespace tessaly::cli {
 namespace {
 
 enum class Opt {
-  kOld, kSeconds, kUser, kPassword, kPasswordStdin, kFormat, kDevice, kIp, kMask, kGateway, kDns, kDhcp,
-  kHttpPort, kRtspPort, kYes, kFile, kPlan, kDryRun, kReport,
+  kOld,
+  kSeconds,
+  kUser,
+  kPassword,
+  kPasswordStdin,
+  kFormat,
+  kDevice,
+  kIp,
+  kMask,
+  kGateway,
+  kDns,
+  kDhcp,
+  kHttpPort,
+  kRtspPort,
+  kYes,
+  kFile,
+  kPlan,
+  kDryRun,
+  kReport,
 };
 
 struct OptionSpec {
@@ -23,35 +40,38 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {L"--old", Opt::kOld, false},           {L"--seconds", Opt::kSeconds, true},
-    {L"--user", Opt::kUser, true},          {L"--password", Opt::kPassword, true},
+    {L"--old", Opt::kOld, false},
+    {L"--seconds", Opt::kSeconds, true},
+    {L"--user", Opt::kUser, true},
+    {L"--password", Opt::kPassword, true},
     {L"--password-stdin", Opt::kPasswordStdin, false},
-    {L"--format", Opt::kFormat, true},      {L"--device", Opt::kDevice, true},
-    {L"--ip", Opt::kIp, true},              {L"--mask", Opt::kMask, true},
-    {L"--gateway", Opt::kGateway, true},    {L"--dns", Opt::kDns, true},
-    {L"--dhcp", Opt::kDhcp, true},          {L"--http-port", Opt::kHttpPort, true},
-    {L"--rtsp-port", Opt::kRtspPort, true}, {L"--yes", Opt::kYes, false},
-    {L"--file", Opt::kFile, true},          {L"--plan", Opt::kPlan, true},
-    {L"--dry-run", Opt::kDryRun, false},    {L"--report", Opt::kReport, true},
+    {L"--format", Opt::kFormat, true},
+    {L"--device", Opt::kDevice, true},
+    {L"--ip", Opt::kIp, true},
+    {L"--mask", Opt::kMask, true},
+    {L"--gateway", Opt::kGateway, true},
+    {L"--dns", Opt::kDns, true},
+    {L"--dhcp", Opt::kDhcp, true},
+    {L"--http-port", Opt::kHttpPort, true},
+    {L"--rtsp-port", Opt::kRtspPort, true},
+    {L"--yes", Opt::kYes, false},
+    {L"--file", Opt::kFile, true},
+    {L"--plan", Opt::kPlan, true},
+    {L"--dry-run", Opt::kDryRun, false},
+    {L"--report", Opt::kReport, true},
 };
 
 // The options each command takes besides the search and account ones.
 std::vector<Opt> OptionsOf(CommandName name) {
   std::vector<Opt> opts = {Opt::kOld, Opt::kSeconds, Opt::kUser, Opt::kPassword, Opt::kPasswordStdin};
   switch (name) {
-    case CommandName::kSearch:
-      opts.push_back(Opt::kFormat);
-      break;
+    case CommandName::kSearch: opts.push_back(Opt::kFormat); break;
     case CommandName::kSet:
-      opts.insert(opts.end(), {Opt::kDevice, Opt::kIp, Opt::kMask, Opt::kGateway, Opt::kDns, Opt::kDhcp,
-                               Opt::kHttpPort, Opt::kRtspPort, Opt::kYes});
+      opts.insert(opts.end(), {Opt::kDevice, Opt::kIp, Opt::kMask, Opt::kGateway, Opt::kDns, Opt::kDhcp, Opt::kHttpPort,
+                               Opt::kRtspPort, Opt::kYes});
       break;
-    case CommandName::kUpgrade:
-      opts.insert(opts.end(), {Opt::kDevice, Opt::kFile});
-      break;
-    case CommandName::kBatch:
-      opts.insert(opts.end(), {Opt::kPlan, Opt::kDryRun, Opt::kReport, Opt::kYes});
-      break;
+    case CommandName::kUpgrade: opts.insert(opts.end(), {Opt::kDevice, Opt::kFile}); break;
+    case CommandName::kBatch: opts.insert(opts.end(), {Opt::kPlan, Opt::kDryRun, Opt::kReport, Opt::kYes}); break;
   }
   return opts;
 }
@@ -163,8 +183,9 @@ class OptionReader {
 void ReadSearch(OptionReader& r, SearchOptions& search) {
   search.oldProtocol = r.Has(Opt::kOld);
   std::optional<int> seconds;
-  r.Read(Opt::kSeconds, seconds, [](const std::wstring& t) { return ParseBoundedInt(t, 1, kMaxSearchSeconds); },
-         L"needs a number of seconds from 1 to 300");
+  r.Read(
+      Opt::kSeconds, seconds, [](const std::wstring& t) { return ParseBoundedInt(t, 1, kMaxSearchSeconds); },
+      L"needs a number of seconds from 1 to 300");
   if (seconds) search.seconds = *seconds;
 }
 

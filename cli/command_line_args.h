@@ -16,8 +16,8 @@ namespace tessaly::cli {
 constexpr wchar_t kProgramName[] = L"TessalyCli";
 
 struct ParsedCommandLine {
-  std::optional<Command> command;       // set when the line was understood
-  std::wstring error;                   // otherwise: one line saying what is wrong
+  std::optional<Command> command;          // set when the line was understood
+  std::wstring error;                      // otherwise: one line saying what is wrong
   std::optional<CommandName> commandName;  // the command the error belongs to, when known
 
   // The error as printed: "TessalyCli set: <error>" and a line pointing to

@@ -13,10 +13,10 @@
 namespace tessaly::cli {
 
 struct CsvLimits {
-  std::size_t maxBytes;           // the whole text
-  std::size_t maxRecords;         // records read, the header included
-  std::size_t maxFields;          // fields in one record
-  std::size_t maxRecordBytes;     // bytes of one record, quotes and line ends included
+  std::size_t maxBytes;        // the whole text
+  std::size_t maxRecords;      // records read, the header included
+  std::size_t maxFields;       // fields in one record
+  std::size_t maxRecordBytes;  // bytes of one record, quotes and line ends included
 };
 
 struct CsvRow {

@@ -24,13 +24,10 @@ std::string JsonValue(const ConsoleDevice& device, const FieldInfo& info) {
   if (!HasField(device, info.field)) return "null";
   const std::wstring text = FieldText(device, info.field);
   switch (info.kind) {
-    case FieldKind::kNumber:
-      return IsDecimalInteger(text) ? WideToUtf8(text) : "null";
-    case FieldKind::kFlag:
-      return *DhcpOn(device) ? "true" : "false";
+    case FieldKind::kNumber: return IsDecimalInteger(text) ? WideToUtf8(text) : "null";
+    case FieldKind::kFlag: return *DhcpOn(device) ? "true" : "false";
     case FieldKind::kText:
-    case FieldKind::kTime:
-      break;
+    case FieldKind::kTime: break;
   }
   return JsonString(text);
 }
@@ -49,7 +46,7 @@ std::string FormatDevicesJson(const std::vector<ConsoleDevice>& devices) {
   for (std::size_t i = 0; i < devices.size(); ++i) {
     out += "  {";
     bool first = true;
-    for (const FieldInfo& info : DeviceFields()) {
+    for (const FieldInfo& info : ListingFields()) {
       if (!first) out += ", ";
       first = false;
       out += '"';
@@ -65,11 +62,11 @@ std::string FormatDevicesJson(const std::vector<ConsoleDevice>& devices) {
 
 std::string FormatDevicesCsv(const std::vector<ConsoleDevice>& devices) {
   std::vector<std::string> fields;
-  for (const FieldInfo& info : DeviceFields()) fields.emplace_back(info.name);
+  for (const FieldInfo& info : ListingFields()) fields.emplace_back(info.name);
   std::string out = CsvRecord(fields);
   for (const ConsoleDevice& device : devices) {
     fields.clear();
-    for (const FieldInfo& info : DeviceFields()) fields.push_back(CsvValue(device, info));
+    for (const FieldInfo& info : ListingFields()) fields.push_back(CsvValue(device, info));
     out += CsvRecord(fields);
   }
   return out;

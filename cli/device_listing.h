@@ -1,5 +1,5 @@
 // The search result for scripts: JSON and CSV with the fields of
-// DeviceFields() under their stable names (docs/cli.md).
+// ListingFields() under their stable names (docs/cli.md).
 #pragma once
 
 #include <string>

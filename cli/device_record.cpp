@@ -17,24 +17,24 @@ const std::wstring& Column(const RowTexts& texts, int column) {
 // The member that holds a field's window text; null for the two fields the
 // console adds.
 const std::wstring* TextOf(const ConsoleDevice& d, DeviceField field) {
+  const DeviceFields& f = d.fields;
   switch (field) {
     case DeviceField::kIndex: return &d.index;
-    case DeviceField::kModel: return &d.model;
-    case DeviceField::kName: return &d.name;
-    case DeviceField::kFirmware: return &d.firmware;
-    case DeviceField::kIp: return &d.ip;
-    case DeviceField::kNetmask: return &d.netmask;
-    case DeviceField::kGateway: return &d.gateway;
-    case DeviceField::kDns: return &d.dns;
-    case DeviceField::kMac: return &d.mac;
-    case DeviceField::kHttpPort: return &d.httpPort;
-    case DeviceField::kRtspPort: return &d.rtspPort;
-    case DeviceField::kChannels: return &d.channels;
-    case DeviceField::kDhcp: return &d.dhcp;
-    case DeviceField::kTypeCode: return &d.typeCode;
+    case DeviceField::kModel: return &f.typeText;
+    case DeviceField::kName: return &f.name;
+    case DeviceField::kFirmware: return &f.firmware;
+    case DeviceField::kIp: return &f.ip;
+    case DeviceField::kNetmask: return &f.netmask;
+    case DeviceField::kGateway: return &f.gateway;
+    case DeviceField::kDns: return &f.dns;
+    case DeviceField::kMac: return &f.mac;
+    case DeviceField::kHttpPort: return &f.httpPort;
+    case DeviceField::kRtspPort: return &f.rtspPort;
+    case DeviceField::kChannels: return &f.channels;
+    case DeviceField::kDhcp: return &f.dhcp;
+    case DeviceField::kTypeCode: return &f.typeCode;
     case DeviceField::kProtocol:
-    case DeviceField::kFoundAt:
-      break;
+    case DeviceField::kFoundAt: break;
   }
   return nullptr;
 }
@@ -59,36 +59,33 @@ ConsoleDevice DeviceFromRow(const RowTexts& t, DeviceProtocol protocol, std::int
   ConsoleDevice d;
   d.protocol = protocol;
   d.foundAtUnixMs = foundAtUnixMs;
+  DeviceFields& f = d.fields;
   if (LayoutOf(protocol) == ListLayout::Old) {
     d.index = Column(t, kOldIndex);
-    d.model = Column(t, kOldModel);
-    d.name = Column(t, kOldName);
-    d.ip = Column(t, kOldIp);
-    d.netmask = Column(t, kOldNetmask);
-    d.mac = Column(t, kOldMac);
-    d.httpPort = Column(t, kOldHttpPort);
-    d.rtspPort = Column(t, kOldRtspPort);
-    d.channels = Column(t, kOldChannels);
+    f = {Column(t, kOldModel),
+         Column(t, kOldName),
+         L"",
+         Column(t, kOldIp),
+         Column(t, kOldNetmask),
+         L"",
+         L"",
+         Column(t, kOldMac),
+         Column(t, kOldHttpPort),
+         Column(t, kOldRtspPort),
+         Column(t, kOldChannels),
+         L"",
+         L""};
     return d;
   }
   d.index = Column(t, kNewIndex);
-  d.model = Column(t, kNewModel);
-  d.name = Column(t, kNewName);
-  d.firmware = Column(t, kNewFirmware);
-  d.ip = Column(t, kNewIp);
-  d.netmask = Column(t, kNewNetmask);
-  d.gateway = Column(t, kNewGateway);
-  d.dns = Column(t, kNewDns);
-  d.mac = Column(t, kNewMac);
-  d.httpPort = Column(t, kNewHttpPort);
-  d.rtspPort = Column(t, kNewRtspPort);
-  d.channels = Column(t, kNewChannels);
-  d.dhcp = Column(t, kNewDhcp);
-  d.typeCode = Column(t, kNewType);
+  f = {Column(t, kNewModel),    Column(t, kNewName),     Column(t, kNewFirmware), Column(t, kNewIp),
+       Column(t, kNewNetmask),  Column(t, kNewGateway),  Column(t, kNewDns),      Column(t, kNewMac),
+       Column(t, kNewHttpPort), Column(t, kNewRtspPort), Column(t, kNewChannels), Column(t, kNewDhcp),
+       Column(t, kNewType)};
   return d;
 }
 
-const std::vector<FieldInfo>& DeviceFields() {
+const std::vector<FieldInfo>& ListingFields() {
   static const std::vector<FieldInfo> kFields = {
       {DeviceField::kIndex, "index", FieldKind::kNumber, L"Index", true},
       {DeviceField::kModel, "model", FieldKind::kText, L"Model", true},
@@ -110,7 +107,7 @@ const std::vector<FieldInfo>& DeviceFields() {
   return kFields;
 }
 
-const FieldInfo& InfoOf(DeviceField field) { return DeviceFields()[static_cast<std::size_t>(field)]; }
+const FieldInfo& InfoOf(DeviceField field) { return ListingFields()[static_cast<std::size_t>(field)]; }
 
 bool HasField(const ConsoleDevice& device, DeviceField field) {
   return LayoutOf(device.protocol) == ListLayout::New || InfoOf(field).inOldLayout;
@@ -124,10 +121,10 @@ std::wstring FieldText(const ConsoleDevice& device, DeviceField field) {
 
 std::optional<bool> DhcpOn(const ConsoleDevice& device) {
   if (!HasField(device, DeviceField::kDhcp)) return std::nullopt;
-  return device.dhcp != kDhcpCloseText;
+  return device.fields.dhcp != kDhcpCloseText;
 }
 
-int TypeCodeOf(const ConsoleDevice& device) { return ReadFieldInteger(device.typeCode); }
+int TypeCodeOf(const ConsoleDevice& device) { return ReadFieldInteger(device.fields.typeCode); }
 
 std::optional<DeviceSelector> ParseDeviceSelector(std::wstring_view text) {
   DeviceSelector selector;
@@ -141,8 +138,8 @@ std::wstring SelectorText(const DeviceSelector& selector) {
 
 const ConsoleDevice* FindDevice(const std::vector<ConsoleDevice>& devices, const DeviceSelector& selector) {
   for (const ConsoleDevice& device : devices) {
-    if (selector.mac && ParseMac(device.mac) == selector.mac) return &device;
-    if (selector.ip && ParseIpv4(device.ip) == selector.ip) return &device;
+    if (selector.mac && ParseMac(device.fields.mac) == selector.mac) return &device;
+    if (selector.ip && ParseIpv4(device.fields.ip) == selector.ip) return &device;
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "cli/value_text.h"
 #include "controls/sort_keys.h"
 #include "discovery/device_rows.h"
+#include "discovery/search_reply.h"
 
 namespace tessaly::cli {
 
@@ -23,25 +24,15 @@ const wchar_t* ProtocolName(DeviceProtocol protocol);
 // The Old protocol fills the Old layout's 9 columns, the others the New 14.
 ListLayout LayoutOf(DeviceProtocol protocol);
 
-// One found device. The texts are the window's column texts, unchanged;
-// the fields the Old layout has no column for stay empty.
+// One found device: its row number, and the other column texts as the
+// window shows them, unchanged (the fields the Old layout has no column for
+// stay empty; `fields.typeText` is the Model column, `fields.dhcp` "Open" or
+// "Close").
 struct ConsoleDevice {
   DeviceProtocol protocol = DeviceProtocol::kNew;
   std::int64_t foundAtUnixMs = 0;  // UTC, milliseconds since 1970-01-01
   std::wstring index;
-  std::wstring model;
-  std::wstring name;
-  std::wstring firmware;
-  std::wstring ip;
-  std::wstring netmask;
-  std::wstring gateway;
-  std::wstring dns;
-  std::wstring mac;
-  std::wstring httpPort;
-  std::wstring rtspPort;
-  std::wstring channels;
-  std::wstring dhcp;  // "Open" or "Close"
-  std::wstring typeCode;
+  DeviceFields fields;
 };
 
 // A row as the search engine reports it: the texts in the column order of
@@ -51,8 +42,22 @@ ConsoleDevice DeviceFromRow(const RowTexts& texts, DeviceProtocol protocol, std:
 
 // The fields of every listing, in their fixed order.
 enum class DeviceField {
-  kIndex, kModel, kName, kFirmware, kIp, kNetmask, kGateway, kDns, kMac,
-  kHttpPort, kRtspPort, kChannels, kDhcp, kTypeCode, kProtocol, kFoundAt,
+  kIndex,
+  kModel,
+  kName,
+  kFirmware,
+  kIp,
+  kNetmask,
+  kGateway,
+  kDns,
+  kMac,
+  kHttpPort,
+  kRtspPort,
+  kChannels,
+  kDhcp,
+  kTypeCode,
+  kProtocol,
+  kFoundAt,
 };
 
 // How a field's value is written in JSON: a number, true/false, or a string.
@@ -60,14 +65,14 @@ enum class FieldKind { kText, kNumber, kFlag, kTime };
 
 struct FieldInfo {
   DeviceField field;
-  const char* name;         // JSON member and CSV column: snake_case, stable
+  const char* name;  // JSON member and CSV column: snake_case, stable
   FieldKind kind;
-  const wchar_t* heading;   // the window's heading (or the console's own for the last two)
-  bool inOldLayout;         // the Old layout has a column for it
+  const wchar_t* heading;  // the window's heading (or the console's own for the last two)
+  bool inOldLayout;        // the Old layout has a column for it
 };
 
-// Every field in listing order.
-const std::vector<FieldInfo>& DeviceFields();
+// Every listing field in listing order.
+const std::vector<FieldInfo>& ListingFields();
 const FieldInfo& InfoOf(DeviceField field);
 
 // True when the device's layout has the field (protocol and found_at always).

@@ -14,7 +14,7 @@ constexpr std::size_t kNarrowestName = 8;
 constexpr wchar_t kCutMark[] = L"\u2026";
 
 constexpr DeviceField kDropOrder[] = {
-    DeviceField::kFirmware, DeviceField::kDns,      DeviceField::kGateway, DeviceField::kChannels,
+    DeviceField::kFirmware, DeviceField::kDns,      DeviceField::kGateway,  DeviceField::kChannels,
     DeviceField::kProtocol, DeviceField::kRtspPort, DeviceField::kTypeCode, DeviceField::kNetmask,
     DeviceField::kDhcp,     DeviceField::kModel,    DeviceField::kHttpPort,
 };
@@ -27,7 +27,7 @@ struct TableColumn {
 
 std::vector<TableColumn> ColumnsFor(const std::vector<ConsoleDevice>& devices, ListLayout layout) {
   std::vector<TableColumn> columns;
-  for (const FieldInfo& info : DeviceFields()) {
+  for (const FieldInfo& info : ListingFields()) {
     if (info.field == DeviceField::kFoundAt) continue;
     if (layout == ListLayout::Old && !info.inOldLayout) continue;
     TableColumn column{info.field, DisplayWidth(info.heading), info.kind == FieldKind::kNumber};
@@ -71,7 +71,8 @@ std::string FormatDeviceTable(const std::vector<ConsoleDevice>& devices, ListLay
     width = std::max(width, kNarrowestTable);
     for (DeviceField field : kDropOrder) {
       if (TotalWidth(columns) <= width) break;
-      const auto it = std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.field == field; });
+      const auto it =
+          std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.field == field; });
       if (it == columns.end()) continue;
       ++dropped;
       columns.erase(it);

@@ -33,8 +33,7 @@ constexpr TextStatus kUpgradeTexts[] = {
 ExitStatus StatusOfModifyMessage(ModifyMessage message) {
   switch (message) {
     case ModifyMessage::kNone:
-    case ModifyMessage::kModifySuccess:
-      return ExitStatus::kSuccess;
+    case ModifyMessage::kModifySuccess: return ExitStatus::kSuccess;
     case ModifyMessage::kAdministratorAccount:
     case ModifyMessage::kPasswordTooLong:
     case ModifyMessage::kInvalidIp:
@@ -42,24 +41,28 @@ ExitStatus StatusOfModifyMessage(ModifyMessage message) {
     case ModifyMessage::kRtspPortRange:
     case ModifyMessage::kHttpPortRange:
     case ModifyMessage::kInvalidNetmask:
-    case ModifyMessage::kSegmentConfirmation:
-      return ExitStatus::kBadInput;
-    case ModifyMessage::kPasswordError:
-      return ExitStatus::kRefusedCredentials;
-    case ModifyMessage::kRecvTimeout:
-      return ExitStatus::kNoAnswer;
+    case ModifyMessage::kSegmentConfirmation: return ExitStatus::kBadInput;
+    case ModifyMessage::kPasswordError: return ExitStatus::kRefusedCredentials;
+    case ModifyMessage::kRecvTimeout: return ExitStatus::kNoAnswer;
     case ModifyMessage::kModifyFailed:
-    case ModifyMessage::kRecvError:
-      return ExitStatus::kFailure;
+    case ModifyMessage::kRecvError: return ExitStatus::kFailure;
   }
   return ExitStatus::kFailure;
 }
 
 constexpr ModifyMessage kModifyMessages[] = {
-    ModifyMessage::kAdministratorAccount, ModifyMessage::kPasswordTooLong, ModifyMessage::kPasswordError,
-    ModifyMessage::kInvalidIp,            ModifyMessage::kPortRepeated,    ModifyMessage::kRtspPortRange,
-    ModifyMessage::kHttpPortRange,        ModifyMessage::kInvalidNetmask,  ModifyMessage::kSegmentConfirmation,
-    ModifyMessage::kModifySuccess,        ModifyMessage::kModifyFailed,    ModifyMessage::kRecvTimeout,
+    ModifyMessage::kAdministratorAccount,
+    ModifyMessage::kPasswordTooLong,
+    ModifyMessage::kPasswordError,
+    ModifyMessage::kInvalidIp,
+    ModifyMessage::kPortRepeated,
+    ModifyMessage::kRtspPortRange,
+    ModifyMessage::kHttpPortRange,
+    ModifyMessage::kInvalidNetmask,
+    ModifyMessage::kSegmentConfirmation,
+    ModifyMessage::kModifySuccess,
+    ModifyMessage::kModifyFailed,
+    ModifyMessage::kRecvTimeout,
     ModifyMessage::kRecvError,
 };
 

@@ -37,12 +37,9 @@ ResolvedPassword FromStandardInput(std::string_view input) {
 ResolvedPassword ResolvePassword(const Credentials& credentials, std::string_view standardInput,
                                  const std::optional<std::wstring>& environmentValue) {
   switch (credentials.source) {
-    case PasswordSource::kArgument:
-      return {credentials.password, L""};
-    case PasswordSource::kStandardInput:
-      return FromStandardInput(standardInput);
-    case PasswordSource::kNone:
-      break;
+    case PasswordSource::kArgument: return {credentials.password, L""};
+    case PasswordSource::kStandardInput: return FromStandardInput(standardInput);
+    case PasswordSource::kNone: break;
   }
   return {environmentValue.value_or(L""), L""};
 }

@@ -120,7 +120,7 @@ std::vector<PlanRowResult> CheckPlan(const Plan& plan, const std::vector<Console
     if (!w.device) continue;
     r.device = *w.device;
     r.oldSettings = CurrentSettingTexts(*w.device);
-    const std::optional<std::uint32_t> current = ParseIpv4(w.device->ip);
+    const std::optional<std::uint32_t> current = ParseIpv4(w.device->fields.ip);
     if (w.change.ip && w.change.ip != current) {
       w.newAddress = w.change.ip;
       linesByNewAddress[*w.change.ip].push_back(row.line);
@@ -150,11 +150,12 @@ std::vector<PlanRowResult> CheckPlan(const Plan& plan, const std::vector<Console
       }
       const ConsoleDevice* holder = nullptr;
       for (const ConsoleDevice& other : found) {
-        if (&other != w.device && ParseIpv4(other.ip) == w.newAddress) holder = &other;
+        if (&other != w.device && ParseIpv4(other.fields.ip) == w.newAddress) holder = &other;
       }
       if (holder) {
-        Refuse(r, L"the address " + address + L" is in use by " + holder->mac +
-                      (holder->name.empty() ? L"" : L" (" + holder->name + L")"));
+        const DeviceFields& h = holder->fields;
+        Refuse(r,
+               L"the address " + address + L" is in use by " + h.mac + (h.name.empty() ? L"" : L" (" + h.name + L")"));
         continue;
       }
     }

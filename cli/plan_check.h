@@ -26,14 +26,14 @@ const char* OutcomeName(RowOutcome outcome);  // "planned", ..., "not_confirmed"
 
 struct PlanRowResult {
   std::size_t line = 0;
-  std::wstring mac;                      // canonical when it reads as a MAC, else as written
-  std::optional<ConsoleDevice> device;   // the found device the row names
-  SettingTexts oldSettings;              // the device's, empty without a device
-  SettingTexts newSettings;              // the target's when accepted; the row's cells when refused
-  ChangeVerdict verdict;                 // for accepted rows: route, target and changes to send
-  std::wstring password;                 // the row's own or the batch's; never written out
+  std::wstring mac;                     // canonical when it reads as a MAC, else as written
+  std::optional<ConsoleDevice> device;  // the found device the row names
+  SettingTexts oldSettings;             // the device's, empty without a device
+  SettingTexts newSettings;             // the target's when accepted; the row's cells when refused
+  ChangeVerdict verdict;                // for accepted rows: route, target and changes to send
+  std::wstring password;                // the row's own or the batch's; never written out
   RowOutcome outcome = RowOutcome::kPlanned;
-  std::wstring message;                  // the refusal, or the run's outcome text
+  std::wstring message;  // the refusal, or the run's outcome text
   ExitStatus status = ExitStatus::kSuccess;
 };
 

@@ -87,8 +87,8 @@ bool ReadHeader(const CsvRow& header, std::vector<ColumnRole>& roles, std::wstri
 bool ReadRow(const CsvRow& csv, const std::vector<ColumnRole>& roles, PlanRow& row, std::wstring& error) {
   row.line = csv.line;
   if (csv.fields.size() != roles.size()) {
-    row.structureError = L"the row has " + std::to_wstring(csv.fields.size()) + L" fields, the header " +
-                         std::to_wstring(roles.size());
+    row.structureError =
+        L"the row has " + std::to_wstring(csv.fields.size()) + L" fields, the header " + std::to_wstring(roles.size());
   }
   for (std::size_t i = 0; i < csv.fields.size() && i < roles.size(); ++i) {
     const ColumnRole& role = roles[i];

@@ -21,11 +21,11 @@ constexpr std::size_t kMaxPlanLineBytes = 4096;
 constexpr std::size_t kMaxPlanColumns = 32;
 
 struct PlanRow {
-  std::size_t line = 0;        // the file line the row starts on
-  std::wstring mac;            // as written, blanks trimmed
-  SettingTexts settings;       // per kSettings; empty = keep the device's value
-  std::wstring password;       // empty = the batch's own password
-  std::wstring structureError; // set when the row's field count differs from the header's
+  std::size_t line = 0;         // the file line the row starts on
+  std::wstring mac;             // as written, blanks trimmed
+  SettingTexts settings;        // per kSettings; empty = keep the device's value
+  std::wstring password;        // empty = the batch's own password
+  std::wstring structureError;  // set when the row's field count differs from the header's
 };
 
 struct Plan {

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::size_t kSettingNameWidth = 11;
 
-constexpr RowOutcome kOutcomeOrder[] = {RowOutcome::kPlanned, RowOutcome::kUnchanged, RowOutcome::kDone,
-                                        RowOutcome::kNotConfirmed, RowOutcome::kFailed, RowOutcome::kRefused};
+constexpr RowOutcome kOutcomeOrder[] = {RowOutcome::kPlanned,      RowOutcome::kUnchanged, RowOutcome::kDone,
+                                        RowOutcome::kNotConfirmed, RowOutcome::kFailed,    RowOutcome::kRefused};
 
 const char* OutcomeWords(RowOutcome outcome) {
   switch (outcome) {
@@ -34,7 +34,7 @@ bool Succeeded(RowOutcome outcome) {
 
 std::string RowHeading(const PlanRowResult& row) {
   std::string text = "line " + std::to_string(row.line) + "  " + WideToUtf8(row.mac);
-  if (row.device && !row.device->name.empty()) text += "  " + WideToUtf8(row.device->name);
+  if (row.device && !row.device->fields.name.empty()) text += "  " + WideToUtf8(row.device->fields.name);
   text += std::string("  ") + OutcomeWords(row.outcome);
   if (!row.message.empty()) text += ": " + WideToUtf8(row.message);
   if (row.outcome == RowOutcome::kRefused && row.verdict.needsYes) text += " (--yes answers OK)";
@@ -79,7 +79,7 @@ std::string FormatPlanReportCsv(const std::vector<PlanRowResult>& rows) {
   fields.insert(fields.end(), {"outcome", "message"});
   std::string out = CsvRecord(fields);
   for (const PlanRowResult& row : rows) {
-    fields = {std::to_string(row.line), WideToUtf8(row.mac), row.device ? WideToUtf8(row.device->name) : ""};
+    fields = {std::to_string(row.line), WideToUtf8(row.mac), row.device ? WideToUtf8(row.device->fields.name) : ""};
     for (std::size_t i = 0; i < kSettingCount; ++i) {
       fields.push_back(WideToUtf8(row.oldSettings[i]));
       fields.push_back(WideToUtf8(row.newSettings[i]));

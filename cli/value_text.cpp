@@ -86,8 +86,8 @@ std::optional<std::uint32_t> ParseIpv4(std::wstring_view text) {
 }
 
 std::wstring Ipv4Text(std::uint32_t a) {
-  return std::to_wstring(a >> 24) + L"." + std::to_wstring((a >> 16) & 0xFF) + L"." +
-         std::to_wstring((a >> 8) & 0xFF) + L"." + std::to_wstring(a & 0xFF);
+  return std::to_wstring(a >> 24) + L"." + std::to_wstring((a >> 16) & 0xFF) + L"." + std::to_wstring((a >> 8) & 0xFF) +
+         L"." + std::to_wstring(a & 0xFF);
 }
 
 std::optional<int> ParseBoundedInt(std::wstring_view text, int min, int max) {

@@ -74,8 +74,7 @@ TEST(ChangeCheck, RefusesWhatTheWindowRefusesWithItsTextsAndStatus) {
       // Below 500 (and on ONVIF) the window compares the gateway with the
       // device's current address, not the new one.
       {"type 300 judges the segment by the current address", FrontDoor(),
-       Change([](auto& c) { c.ip = Ip(L"10.0.0.64"), c.gateway = Ip(L"10.0.0.1"); }), kSegment,
-       ExitStatus::kBadInput},
+       Change([](auto& c) { c.ip = Ip(L"10.0.0.64"), c.gateway = Ip(L"10.0.0.1"); }), kSegment, ExitStatus::kBadInput},
       {"type 600 judges it by the new address", BackYard(),
        Change([](auto& c) { c.dhcp = false, c.ip = Ip(L"10.0.0.70"), c.gateway = Ip(L"10.0.0.1"); }), L""},
       {"DHCP on: no address", BackYard(), Change([](auto& c) { c.ip = Ip(L"192.168.1.71"); }),
@@ -112,8 +111,8 @@ TEST(ChangeCheck, RefusesWhatTheWindowRefusesWithItsTextsAndStatus) {
 std::vector<std::string> Changes(const ChangeVerdict& verdict) {
   std::vector<std::string> out;
   for (const SettingChange& c : verdict.changes) {
-    out.push_back(std::string(SettingName(c.setting)) + " " + std::string(c.oldText.begin(), c.oldText.end()) +
-                  " -> " + std::string(c.newText.begin(), c.newText.end()));
+    out.push_back(std::string(SettingName(c.setting)) + " " + std::string(c.oldText.begin(), c.oldText.end()) + " -> " +
+                  std::string(c.newText.begin(), c.newText.end()));
   }
   return out;
 }
@@ -121,8 +120,8 @@ std::vector<std::string> Changes(const ChangeVerdict& verdict) {
 using Lines = std::vector<std::string>;
 
 TEST(ChangeCheck, RoutesTargetsAndChanges) {
-  ChangeVerdict v = CheckChange(FrontDoor(), Change([](auto& c) { c.ip = Ip(L"192.168.1.80"), c.dns = Ip(L"8.8.8.8"); }),
-                                L"admin", L"pw", false);
+  ChangeVerdict v = CheckChange(
+      FrontDoor(), Change([](auto& c) { c.ip = Ip(L"192.168.1.80"), c.dns = Ip(L"8.8.8.8"); }), L"admin", L"pw", false);
   EXPECT_EQ(v.route, ModifyRoute::kUdp);
   EXPECT_EQ(Changes(v), (Lines{"ip 192.168.1.64 -> 192.168.1.80", "dns 192.168.1.1 -> 8.8.8.8"}));
   EXPECT_EQ(v.target.gateway, Ip(L"192.168.1.1"));
@@ -162,14 +161,14 @@ TEST(ChangeCheck, AChangeToWhatTheDeviceHoldsSendsNothingAndChecksNothing) {
   EXPECT_TRUE(v.Accepted());
   EXPECT_TRUE(v.changes.empty());
   // A DHCP device's own address is no change either.
-  EXPECT_TRUE(CheckChange(BackYard(), Change([](auto& c) { c.ip = Ip(L"192.168.1.70"); }), L"admin", L"", false)
-                  .Accepted());
+  EXPECT_TRUE(
+      CheckChange(BackYard(), Change([](auto& c) { c.ip = Ip(L"192.168.1.70"); }), L"admin", L"", false).Accepted());
   EXPECT_TRUE(CheckChange(OldDvr(), Change([](auto& c) { c.httpPort = 80; }), L"", L"", false).changes.empty());
 }
 
 TEST(ChangeCheck, TheWindowsAddressRuleOnTheCurrentAddress) {
   ConsoleDevice broadcastAddressed = FrontDoor();
-  broadcastAddressed.ip = L"192.168.1.255";
+  broadcastAddressed.fields.ip = L"192.168.1.255";
   EXPECT_EQ(CheckChange(broadcastAddressed, Change([](auto& c) { c.ip = Ip(L"192.168.1.80"); }), L"admin", L"pw", false)
                 .refusal,
             L"Invalid IP address");

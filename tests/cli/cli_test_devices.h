@@ -10,9 +10,8 @@ namespace tessaly::cli::testing_devices {
 constexpr std::int64_t kFoundAt = 1700000000123;
 
 inline ConsoleDevice FrontDoor() {  // SearchReply, type 300: the web-checked UDP path
-  return DeviceFromRow({L"1", L"IPCAMERA", L"Front Door", L"V5.1.30.5 build 241001", L"192.168.1.64",
-                        L"255.255.255.0", L"192.168.1.1", L"192.168.1.1", L"00:1A:2B:3C:4D:5E", L"80", L"554", L"1",
-                        L"Close", L"300"},
+  return DeviceFromRow({L"1", L"IPCAMERA", L"Front Door", L"V5.1.30.5 build 241001", L"192.168.1.64", L"255.255.255.0",
+                        L"192.168.1.1", L"192.168.1.1", L"00:1A:2B:3C:4D:5E", L"80", L"554", L"1", L"Close", L"300"},
                        DeviceProtocol::kNew, kFoundAt);
 }
 

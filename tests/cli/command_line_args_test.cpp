@@ -42,10 +42,10 @@ TEST(CommandLine, SearchDefaultsAndOptions) {
 }
 
 TEST(CommandLine, SetReadsEveryParameter) {
-  const SetCommand set = Get<SetCommand>(Parse({L"set", L"--device", L"00-1a-2b-3c-4d-5e", L"--ip", L"10.0.0.64",
-                                                L"--mask", L"255.255.0.0", L"--gateway", L"10.0.0.1", L"--dns",
-                                                L"8.8.4.4", L"--dhcp", L"OFF", L"--http-port", L"8080",
-                                                L"--rtsp-port", L"10554", L"--password-stdin", L"--yes"}));
+  const SetCommand set =
+      Get<SetCommand>(Parse({L"set", L"--device", L"00-1a-2b-3c-4d-5e", L"--ip", L"10.0.0.64", L"--mask",
+                             L"255.255.0.0", L"--gateway", L"10.0.0.1", L"--dns", L"8.8.4.4", L"--dhcp", L"OFF",
+                             L"--http-port", L"8080", L"--rtsp-port", L"10554", L"--password-stdin", L"--yes"}));
   ASSERT_TRUE(set.device.mac.has_value());
   EXPECT_EQ(MacText(*set.device.mac), L"00:1A:2B:3C:4D:5E");
   EXPECT_FALSE(set.device.ip.has_value());
@@ -93,8 +93,8 @@ TEST(CommandLine, HelpInEveryForm) {
   // --help wins over whatever else is wrong on the line.
   EXPECT_EQ(Get<HelpCommand>(Parse({L"set", L"--bogus", L"-h"})).topic, CommandName::kSet);
   // ...but an option's value is a value, not a request for help.
-  const SetCommand set = Get<SetCommand>(Parse({L"set", L"--device", L"10.0.0.5", L"--ip", L"10.0.0.6",
-                                                L"--password", L"-h"}));
+  const SetCommand set =
+      Get<SetCommand>(Parse({L"set", L"--device", L"10.0.0.5", L"--ip", L"10.0.0.6", L"--password", L"-h"}));
   EXPECT_EQ(set.credentials.password, L"-h");
   EXPECT_EQ(Get<SetCommand>(Parse({L"set", L"--device", L"10.0.0.5", L"--ip", L"10.0.0.6", L"--password=--help"}))
                 .credentials.password,
@@ -105,8 +105,8 @@ TEST(CommandLine, HelpTextsFitAndNameTheirOptions) {
   const std::pair<std::optional<CommandName>, std::vector<const char*>> cases[] = {
       {std::nullopt, {"search", "set", "upgrade", "batch", "Exit status"}},
       {CommandName::kSearch, {"--format", "--old", "--seconds", "--password-stdin", "TESSALY_PASSWORD"}},
-      {CommandName::kSet, {"--device", "--ip", "--mask", "--gateway", "--dns", "--dhcp", "--http-port", "--rtsp-port",
-                           "--yes"}},
+      {CommandName::kSet,
+       {"--device", "--ip", "--mask", "--gateway", "--dns", "--dhcp", "--http-port", "--rtsp-port", "--yes"}},
       {CommandName::kUpgrade, {"--device", "--file", "standard error"}},
       {CommandName::kBatch, {"--plan", "--dry-run", "--report", "--yes"}},
   };
@@ -190,7 +190,7 @@ TEST(PasswordSource, ArgumentThenStandardInputThenEnvironment) {
       {"s3cret\n", L"s3cret", L""},
       {"s3cret\r\nsecond line\n", L"s3cret", L""},
       {"\xEF\xBB\xBFp\xC3\xA4ss", L"p\u00E4ss", L""},  // BOM, no line end, UTF-8
-      {" spaced \n", L" spaced ", L""},                  // blanks are part of a password
+      {" spaced \n", L" spaced ", L""},                // blanks are part of a password
       {"", L"", L"--password-stdin: standard input holds no password"},
       {"\n", L"", L"--password-stdin: standard input holds no password"},
       {"p\xE4ss\n", L"", L"--password-stdin: the password is not UTF-8 text"},

@@ -40,9 +40,9 @@ TEST(DeviceListing, JsonHasEveryFieldTypedAndNullWhereTheLayoutHasNoColumn) {
 
 TEST(DeviceListing, JsonNumbersThatAreNotNumbersBecomeNullAndNamesStayExact) {
   ConsoleDevice odd = FrontDoor();
-  odd.httpPort = L"";
-  odd.typeCode = L"3x";
-  odd.name = L"Caf\u00E9\n\u524D\u95E8\t\"1\"";
+  odd.fields.httpPort = L"";
+  odd.fields.typeCode = L"3x";
+  odd.fields.name = L"Caf\u00E9\n\u524D\u95E8\t\"1\"";
   const std::string json = FormatDevicesJson({odd});
   EXPECT_NE(json.find("\"http_port\": null"), std::string::npos);
   EXPECT_NE(json.find("\"type_code\": null"), std::string::npos);
@@ -105,7 +105,7 @@ TEST(DeviceTable, NarrowestTerminalKeepsIndexAddressMacAndACutName) {
 
 TEST(DeviceTable, OldLayoutAndWideCharacters) {
   ConsoleDevice dvr = OldDvr();
-  dvr.name = L"\u524D\u95E8";  // four terminal columns
+  dvr.fields.name = L"\u524D\u95E8";  // four terminal columns
   const std::string expected =
       "Index  Model  Device Name  IP address  Subnet Mask  MAC                HTTP Port  RTSP Port  Channels  "
       "Protocol\n"

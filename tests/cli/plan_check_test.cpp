@@ -155,8 +155,8 @@ TEST(PlanCheck, BatchExitStatus) {
                                       {RowOutcome::kFailed, ExitStatus::kRefusedCredentials},
                                       {RowOutcome::kFailed, ExitStatus::kRefusedCredentials}})),
             ExitStatus::kRefusedCredentials);
-  EXPECT_EQ(BatchExitStatus(rowsWith({{RowOutcome::kFailed, ExitStatus::kNoAnswer},
-                                      {RowOutcome::kRefused, ExitStatus::kBadInput}})),
+  EXPECT_EQ(BatchExitStatus(rowsWith(
+                {{RowOutcome::kFailed, ExitStatus::kNoAnswer}, {RowOutcome::kRefused, ExitStatus::kBadInput}})),
             ExitStatus::kFailure);
   // Not confirmed without a status of its own is a failure.
   EXPECT_EQ(BatchExitStatus(rowsWith({{RowOutcome::kNotConfirmed, ok}})), ExitStatus::kFailure);

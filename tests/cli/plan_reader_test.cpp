@@ -16,8 +16,8 @@ const std::wstring& Setting(const PlanRow& row, Setting s) { return row.settings
 TEST(PlanReader, ReadsColumnsInAnyOrderWithEveryLineEnd) {
   for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
     const std::string text = std::string("MAC, ip ,Netmask,gateway,dns,dhcp,http_port,rtsp_port,password") + lineEnd +
-                             "00:1A:2B:3C:4D:5E,10.0.0.64,255.255.255.0,10.0.0.1,8.8.8.8,off,8080,8554, pw " +
-                             lineEnd + lineEnd + "001A2B3C4D5F,,,,,on,,," + lineEnd + ",,,,,,,," + lineEnd;
+                             "00:1A:2B:3C:4D:5E,10.0.0.64,255.255.255.0,10.0.0.1,8.8.8.8,off,8080,8554, pw " + lineEnd +
+                             lineEnd + "001A2B3C4D5F,,,,,on,,," + lineEnd + ",,,,,,,," + lineEnd;
     const PlanReadResult read = ReadPlan(text);
     ASSERT_EQ(read.error, L"") << lineEnd;
     ASSERT_EQ(read.plan.rows.size(), 2u);
@@ -73,12 +73,14 @@ TEST(PlanReader, FileErrorsNameTheLine) {
       {"", L"line 1: the plan is empty (it needs a header row naming its columns)"},
       {"\xEF\xBB\xBF\r\n\r\n", L"line 1: the plan is empty (it needs a header row naming its columns)"},
       {"ip,netmask\n", L"line 1: the header row has no 'mac' column"},
-      {"mac,gatway\n", L"line 1: unknown column 'gatway' (plan columns: mac, ip, netmask, gateway, dns, dhcp, "
-                       L"http_port, rtsp_port, password)"},
+      {"mac,gatway\n",
+       L"line 1: unknown column 'gatway' (plan columns: mac, ip, netmask, gateway, dns, dhcp, "
+       L"http_port, rtsp_port, password)"},
       {"mac,ip,IP\n", L"line 1: column 'ip' given twice"},
       {"mac,mask,netmask\n", L"line 1: column 'netmask' given twice"},
       {"mac,ip\nA,\"10.0.0.1\n", L"line 2: a quoted field is not closed"},
-      {"mac,ip\nA,10\"0\n", L"line 2: a quote inside an unquoted field (enclose the field in quotes and double the quote)"},
+      {"mac,ip\nA,10\"0\n",
+       L"line 2: a quote inside an unquoted field (enclose the field in quotes and double the quote)"},
       {"mac,ip\n\"A\"x,1\n", L"line 2: text after a closing quote"},
       {"mac,ip\nA,\"1\n2\"x\n", L"line 3: text after a closing quote"},
       {"mac,ip\n00:1A:2B:3C:4D:5E,10.0.0.\xE9\n", L"line 2: not UTF-8 text (save the plan as UTF-8)"},
@@ -88,10 +90,10 @@ TEST(PlanReader, FileErrorsNameTheLine) {
        L"line 2: the line is longer than " + std::to_wstring(kMaxPlanLineBytes) + L" bytes"},
       {"mac,ip\n\"" + std::string(kMaxPlanLineBytes, 'a') + "\"\n",
        L"line 2: the line is longer than " + std::to_wstring(kMaxPlanLineBytes) + L" bytes"},
-      {"mac" + std::string(kMaxPlanColumns, ',') + "\n", L"line 1: more than " + std::to_wstring(kMaxPlanColumns) +
-                                                             L" fields"},
-      {std::string(kMaxPlanBytes + 1, '\n'), L"line 1: the file is larger than " + std::to_wstring(kMaxPlanBytes) +
-                                                 L" bytes"},
+      {"mac" + std::string(kMaxPlanColumns, ',') + "\n",
+       L"line 1: more than " + std::to_wstring(kMaxPlanColumns) + L" fields"},
+      {std::string(kMaxPlanBytes + 1, '\n'),
+       L"line 1: the file is larger than " + std::to_wstring(kMaxPlanBytes) + L" bytes"},
   };
   for (const auto& c : cases) {
     const PlanReadResult read = ReadPlan(c.text);

@@ -28,18 +28,20 @@ TEST(Utf8Text, EncodesAndDecodesEveryLength) {
 }
 
 TEST(Utf8Text, RefusesMalformedInputAndReplacesLoneSurrogates) {
-  for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF",
-                          "a\xE4\xB8"}) {
+  for (const char* bad :
+       {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "a\xE4\xB8"}) {
     EXPECT_FALSE(Utf8ToWide(bad).has_value()) << bad;
   }
   const std::wstring lone(1, static_cast<wchar_t>(0xD800));
-  EXPECT_EQ(WideToUtf8(L"a" + lone + L"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(WideToUtf8(L"a" + lone + L"b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Utf8Text, TerminalWidths) {
   EXPECT_EQ(DisplayWidth(L"Front Door"), 10u);
-  EXPECT_EQ(DisplayWidth(L"\u524D\u95E8"), 4u);     // two CJK characters
-  EXPECT_EQ(DisplayWidth(L"e\u0301"), 1u);          // e with a combining accent
+  EXPECT_EQ(DisplayWidth(L"\u524D\u95E8"), 4u);  // two CJK characters
+  EXPECT_EQ(DisplayWidth(L"e\u0301"), 1u);       // e with a combining accent
   EXPECT_EQ(DisplayWidth(Camera()), 2u);
   EXPECT_EQ(CutToWidth(L"\u524D\u95E8A", 3), L"\u524D");  // never half a wide character
   EXPECT_EQ(CutToWidth(L"abc", 5), L"abc");
@@ -51,7 +53,8 @@ TEST(JsonText, EscapesWhatJsonAndJavaScriptNeed) {
   EXPECT_EQ(JsonString(L"\b\f\n\r\t"), "\"\\b\\f\\n\\r\\t\"");
   EXPECT_EQ(JsonString(std::wstring(L"a\0b", 3) + L"\x1F\x7F"), "\"a\\u0000b\\u001F\\u007F\"");
   EXPECT_EQ(JsonString(L"\u2028\u2029"), "\"\\u2028\\u2029\"");
-  EXPECT_EQ(JsonString(L"caf\u00E9 \u524D\u95E8 " + Camera()), "\"caf\xC3\xA9 \xE5\x89\x8D\xE9\x97\xA8 \xF0\x9F\x93\xB7\"");
+  EXPECT_EQ(JsonString(L"caf\u00E9 \u524D\u95E8 " + Camera()),
+            "\"caf\xC3\xA9 \xE5\x89\x8D\xE9\x97\xA8 \xF0\x9F\x93\xB7\"");
 }
 
 TEST(CsvText, QuotesOnlyWhereRfc4180Needs) {

@@ -16,9 +16,9 @@ TEST(ValueText, MacForms) {
                               L"001a2b3c4d5e", L"  00:1A:2B:3C:4D:5E\t"}) {
     EXPECT_EQ(ParseMac(text), expected) << text;
   }
-  for (const wchar_t* text : {L"", L"00:1A:2B:3C:4D", L"00:1A:2B:3C:4D:5E:6F", L"00:1A-2B:3C:4D:5E",
-                              L"00.1A.2B.3C.4D.5E", L"0:1A:2B:3C:4D:5E", L"00:1A:2B:3C:4D:5G", L"001A2B3C4D5", L"+01A2B3C4D5E",
-                              L"00:1A:2B:3C:4D:5E:"}) {
+  for (const wchar_t* text :
+       {L"", L"00:1A:2B:3C:4D", L"00:1A:2B:3C:4D:5E:6F", L"00:1A-2B:3C:4D:5E", L"00.1A.2B.3C.4D.5E",
+        L"0:1A:2B:3C:4D:5E", L"00:1A:2B:3C:4D:5G", L"001A2B3C4D5", L"+01A2B3C4D5E", L"00:1A:2B:3C:4D:5E:"}) {
     EXPECT_FALSE(ParseMac(text).has_value()) << text;
   }
   EXPECT_EQ(MacText({0xAB, 0xCD, 0xEF, 0x01, 0x02, 0xFF}), L"AB:CD:EF:01:02:FF");
@@ -56,8 +56,8 @@ TEST(ValueText, FindDeviceByMacInAnyFormOrByAddress) {
     const wchar_t* selector;
     const wchar_t* name;
   } cases[] = {
-      {L"001a2b3c4d5e", L"Front Door"},          {L"00:1A:2B:3C:4D:70", L"Back \"Yard\", Gate"},
-      {L"00-1A-2B-3C-4D-66", L"Lobby Dome"},     {L"192.168.1.66", L"Lobby Dome"},
+      {L"001a2b3c4d5e", L"Front Door"},      {L"00:1A:2B:3C:4D:70", L"Back \"Yard\", Gate"},
+      {L"00-1A-2B-3C-4D-66", L"Lobby Dome"}, {L"192.168.1.66", L"Lobby Dome"},
       {L"192.168.1.64", L"Front Door"},
   };
   for (const auto& c : cases) {
@@ -65,7 +65,7 @@ TEST(ValueText, FindDeviceByMacInAnyFormOrByAddress) {
     ASSERT_TRUE(selector.has_value()) << c.selector;
     const ConsoleDevice* found = FindDevice(devices, *selector);
     ASSERT_NE(found, nullptr) << c.selector;
-    EXPECT_EQ(found->name, c.name);
+    EXPECT_EQ(found->fields.name, c.name);
   }
   EXPECT_EQ(FindDevice(devices, *ParseDeviceSelector(L"192.168.1.65")), nullptr);
   EXPECT_EQ(FindDevice(devices, *ParseDeviceSelector(L"00:1A:2B:3C:4D:5F")), nullptr);
