@@ -89,15 +89,15 @@ std::optional<CommandName> CommandNamed(const std::wstring& text) {
 bool IsHelp(const std::wstring& arg) { return arg == L"--help" || arg == L"-h"; }
 
 const OptionSpec* FindOption(std::wstring_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
 
 const wchar_t* NameOf(Opt id) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.id == id) return spec.name;
+  for (const OptionSpec& option : kOptions) {
+    if (option.id == id) return option.name;
   }
   return L"";
 }
@@ -118,17 +118,17 @@ bool CollectOptions(CommandName command, const std::vector<std::wstring>& args, 
     }
     const std::size_t equals = arg.find(L'=');
     const std::wstring name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (!spec || std::find(allowed.begin(), allowed.end(), spec->id) == allowed.end()) {
+    const OptionSpec* option = FindOption(name);
+    if (!option || std::find(allowed.begin(), allowed.end(), option->id) == allowed.end()) {
       error = L"unknown option " + name;
       return false;
     }
-    if (given.count(spec->id)) {
+    if (given.count(option->id)) {
       error = name + L" given twice";
       return false;
     }
     std::wstring value;
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (equals != std::wstring::npos) {
         error = name + L" takes no value";
         return false;
@@ -141,7 +141,7 @@ bool CollectOptions(CommandName command, const std::vector<std::wstring>& args, 
       error = name + L" needs a value";
       return false;
     }
-    given[spec->id] = value;
+    given[option->id] = value;
   }
   return true;
 }
@@ -329,8 +329,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
       result.command = HelpCommand{name};
       return result;
     }
-    const OptionSpec* spec = FindOption(args[i]);
-    if (spec && spec->takesValue && i + 1 < args.size() && args[i + 1].rfind(L"--", 0) != 0) ++i;
+    const OptionSpec* option = FindOption(args[i]);
+    if (option && option->takesValue && i + 1 < args.size() && args[i + 1].rfind(L"--", 0) != 0) ++i;
   }
   GivenOptions given;
   if (!CollectOptions(name, args, given, result.error)) return result;

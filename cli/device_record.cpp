@@ -51,6 +51,15 @@ const wchar_t* ProtocolName(DeviceProtocol protocol) {
   return L"";
 }
 
+DeviceProtocol ProtocolOfReply(ReplyKind kind) {
+  switch (kind) {
+    case ReplyKind::Old: return DeviceProtocol::kOld;
+    case ReplyKind::Primary: return DeviceProtocol::kNew;
+    case ReplyKind::Extended: return DeviceProtocol::kNewExtended;
+  }
+  return DeviceProtocol::kNew;
+}
+
 ListLayout LayoutOf(DeviceProtocol protocol) {
   return protocol == DeviceProtocol::kOld ? ListLayout::Old : ListLayout::New;
 }

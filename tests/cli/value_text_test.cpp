@@ -48,6 +48,21 @@ TEST(ValueText, PortsCountsAndSwitches) {
   EXPECT_FALSE(ParseOnOff(L"open").has_value());
 }
 
+TEST(DeviceRecord, ProtocolAndLayoutOfEachReply) {
+  EXPECT_EQ(ProtocolOfReply(ReplyKind::Old), DeviceProtocol::kOld);
+  EXPECT_EQ(ProtocolOfReply(ReplyKind::Primary), DeviceProtocol::kNew);
+  EXPECT_EQ(ProtocolOfReply(ReplyKind::Extended), DeviceProtocol::kNewExtended);
+  EXPECT_EQ(LayoutOf(DeviceProtocol::kOld), ListLayout::Old);
+  for (DeviceProtocol p : {DeviceProtocol::kNew, DeviceProtocol::kNewExtended, DeviceProtocol::kOnvif}) {
+    EXPECT_EQ(LayoutOf(p), ListLayout::New);
+  }
+  // A short row reads its missing columns as empty.
+  const ConsoleDevice shortRow = DeviceFromRow({L"7", L"DVR"}, DeviceProtocol::kOld, 0);
+  EXPECT_EQ(shortRow.index, L"7");
+  EXPECT_EQ(shortRow.fields.typeText, L"DVR");
+  EXPECT_EQ(shortRow.fields.channels, L"");
+}
+
 TEST(ValueText, FindDeviceByMacInAnyFormOrByAddress) {
   using namespace testing_devices;
   const std::vector<ConsoleDevice> devices = {FrontDoor(), BackYard(), LobbyDome()};
