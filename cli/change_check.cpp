@@ -48,10 +48,12 @@ std::wstring PathRefusal(const ConsoleDevice& device, ModifyRoute route, const P
     }
     return L"";
   }
-  const int type = TypeCodeOf(device);
-  if (type >= kFirstLockedRtspType && Differs(change.rtspPort, target.rtspPort)) {
-    return type < kFirstFixedRtspType ? L"The RTSP port of this device follows its HTTP port"
-                                      : L"The RTSP port of this device cannot be changed";
+  // TargetSettings took every RTSP port the device can take.
+  if (Differs(change.rtspPort, target.rtspPort)) {
+    const int type = TypeCodeOf(device);
+    return type >= kFirstLockedRtspType && type < kFirstFixedRtspType
+               ? L"The RTSP port of this device follows its HTTP port"
+               : L"The RTSP port of this device cannot be changed";
   }
   if (route == ModifyRoute::kOnvif && Differs(change.dns, current.dns)) return L"DNS cannot be changed over ONVIF";
   return L"";

@@ -30,6 +30,12 @@ struct Case {
   bool yes = false;
 };
 
+ConsoleDevice OnvifTyped(const wchar_t* type) {
+  ConsoleDevice device = LobbyDome();
+  device.fields.typeCode = type;
+  return device;
+}
+
 ParameterChange Change(std::function<void(ParameterChange&)> set) {
   ParameterChange c;
   set(c);
@@ -83,6 +89,8 @@ TEST(ChangeCheck, RefusesWhatTheWindowRefusesWithItsTextsAndStatus) {
        L"The RTSP port of this device follows its HTTP port", ExitStatus::kBadInput},
       {"... so the same value passes", BackYard(), Change([](auto& c) { c.httpPort = 9000, c.rtspPort = 9000; }), L""},
       {"RTSP fixed from 700", LobbyDome(), Change([](auto& c) { c.rtspPort = 554; }),
+       L"The RTSP port of this device cannot be changed", ExitStatus::kBadInput},
+      {"an ONVIF device's one port, whatever its type", OnvifTyped(L"300"), Change([](auto& c) { c.rtspPort = 554; }),
        L"The RTSP port of this device cannot be changed", ExitStatus::kBadInput},
       {"no DNS over ONVIF", LobbyDome(), Change([](auto& c) { c.dns = Ip(L"8.8.8.8"); }),
        L"DNS cannot be changed over ONVIF", ExitStatus::kBadInput},
