@@ -40,6 +40,8 @@ struct DeviceEntry {
   bool hasModify = false;
   bool hasOnvifUser = false;
   bool hasOnvifPassword = false;
+  bool hasSdk = false;
+  bool hasKel = false;
 };
 
 struct NetworkConfig {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,6 +70,10 @@ void HttpServer::Close(int id) {
   listeners_.erase(it);
 }
 
+void HttpServer::RouteByPrefix(std::string prefix, Takeover takeover) {
+  prefixRoutes_.emplace_back(std::move(prefix), std::move(takeover));
+}
+
 void HttpServer::CloseAll() {
   while (!listeners_.empty()) Close(listeners_.begin()->first);
   while (!conns_.empty()) Drop(conns_.begin()->first);
@@ -88,6 +93,7 @@ void HttpServer::Accept(int id) {
     }
     Conn& c = conns_[fd];
     c.serial = nextSerial_++;
+    c.listener = id;
     c.handler = it->second.handler;
     c.peer = HttpPeer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
     if (!loop_.Watch(fd, EPOLLIN | EPOLLRDHUP, [this, fd](std::uint32_t events) { OnEvent(fd, events); })) {
@@ -143,7 +149,29 @@ void HttpServer::ReadRequests(int fd, Conn& c) {
   ParseBuffered(fd, c, eof);
 }
 
+bool HttpServer::RoutedByPrefix(int fd, Conn& c, bool eof) {
+  if (c.requests != 1) return false;  // only a connection's first bytes tell
+  for (const auto& [prefix, takeover] : prefixRoutes_) {
+    const std::size_t n = std::min(prefix.size(), c.in.size());
+    if (c.in.compare(0, n, prefix, 0, n) != 0) continue;
+    if (n < prefix.size()) {
+      if (eof) Drop(fd);
+      return true;
+    }
+    const Takeover take = takeover;
+    const HttpPeer peer = c.peer;
+    const int listener = c.listener;
+    std::string firstBytes = std::move(c.in);
+    loop_.Unwatch(fd);
+    conns_.erase(fd);
+    take(fd, listener, peer, std::move(firstBytes));
+    return true;
+  }
+  return false;
+}
+
 void HttpServer::ParseBuffered(int fd, Conn& c, bool eof) {
+  if (RoutedByPrefix(fd, c, eof)) return;
   HttpRequest request;
   std::size_t consumed = 0;
   int status = 0;

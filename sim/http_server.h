@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "sim/event_loop.h"
 #include "sim/http_message.h"
@@ -45,6 +47,10 @@ struct HttpReply {
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequest& request, const HttpPeer& peer)>;
+  // Gets a connection that is no HTTP: its socket (non-blocking, no longer
+  // watched by the server; the taker closes it), the id of the listener it
+  // came to, the peer, and the bytes read from it so far.
+  using Takeover = std::function<void(int fd, int listenerId, const HttpPeer& peer, std::string firstBytes)>;
 
   explicit HttpServer(EventLoop& loop) : loop_(loop) {}
   ~HttpServer() { CloseAll(); }
@@ -56,6 +62,9 @@ class HttpServer {
   bool Listen(int id, std::uint16_t port, Handler handler, std::string& error);
   // Stops listening; connections already open are served to their end.
   void Close(int id);
+  // A connection whose first bytes are `prefix` leaves the server for
+  // `takeover` (other protocols that share the device's HTTP port).
+  void RouteByPrefix(std::string prefix, Takeover takeover);
   void CloseAll();
 
   std::size_t ConnectionCount() const { return conns_.size(); }
@@ -64,6 +73,7 @@ class HttpServer {
   enum class State { Reading, Waiting, Writing, Streaming, Holding, Lingering };
   struct Conn {
     std::uint64_t serial = 0;
+    int listener = 0;
     std::uint64_t requests = 0;  // answers begun; tells idle timers apart
     Handler handler;
     HttpPeer peer;
@@ -84,6 +94,9 @@ class HttpServer {
   void ArmIdle(int fd, Conn& c);
   void ReadRequests(int fd, Conn& c);
   void ParseBuffered(int fd, Conn& c, bool eof);
+  // True when the connection's first bytes belong to a route: handed over,
+  // or kept until enough bytes have come to tell.
+  bool RoutedByPrefix(int fd, Conn& c, bool eof);
   void Dispatch(int fd, Conn& c, const HttpRequest& request, bool eof);
   void StartWriting(int fd, Conn& c);
   void Flush(int fd, Conn& c);
@@ -97,6 +110,7 @@ class HttpServer {
 
   EventLoop& loop_;
   std::map<int, Listener> listeners_;
+  std::vector<std::pair<std::string, Takeover>> prefixRoutes_;
   std::unordered_map<int, Conn> conns_;
   std::uint64_t nextSerial_ = 1;
 };
