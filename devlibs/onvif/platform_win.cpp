@@ -1,5 +1,4 @@
-// BCrypt random bytes, the system clock, code-page conversion and the
-// adapter list.
+// BCrypt random bytes, the system clock and the adapter list.
 #include "devlibs/onvif/platform_win.h"
 
 #include <winsock2.h>
@@ -7,8 +6,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 #include <iphlpapi.h>
-
-#include <cstring>
 
 #include "devlibs/onvif/core/ipv4.h"
 
@@ -19,25 +16,6 @@ namespace {
 // Start size of the adapter list buffer; grown as the call asks.
 constexpr ULONG kAdapterBufferBytes = 16 * 1024;
 constexpr int kAdapterListTries = 4;
-
-std::wstring Widen(const std::string& text, UINT codePage) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide, UINT codePage) {
-  if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
-}
 
 }  // namespace
 
@@ -51,25 +29,6 @@ std::int64_t SystemClock::NowUtcSeconds() {
   const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   // 100 ns ticks since 1601-01-01; 11644473600 s separate that from 1970.
   return ticks / 10000000 - 11644473600LL;
-}
-
-std::string AnsiFieldToUtf8(const char* field, std::size_t fieldSize) {
-  std::size_t length = 0;
-  while (length < fieldSize && field[length] != '\0') ++length;
-  return Narrow(Widen(std::string(field, length), CP_ACP), CP_UTF8);
-}
-
-void Utf8ToAnsiField(const std::string& text, char* field, std::size_t fieldSize) {
-  if (fieldSize == 0) return;
-  std::memset(field, 0, fieldSize);
-  std::wstring wide = Widen(text, CP_UTF8);
-  std::string ansi = Narrow(wide, CP_ACP);
-  // Whole characters only: a double-byte character is never cut in half.
-  while (ansi.size() >= fieldSize && !wide.empty()) {
-    wide.pop_back();
-    ansi = Narrow(wide, CP_ACP);
-  }
-  if (ansi.size() < fieldSize) std::memcpy(field, ansi.data(), ansi.size());
 }
 
 std::vector<InterfaceAddress> LocalInterfaces() {

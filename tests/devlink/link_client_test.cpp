@@ -235,7 +235,7 @@ TEST_F(LinkClientTest, UpgradeStreamsFramesAckedProgressAndChecksum) {
   EXPECT_TRUE(client.UpgradeRunning());
 
   std::vector<std::uint64_t> progress;
-  for (std::uint64_t acked : {kMaxDataPayload, 2 * kMaxDataPayload, size}) {
+  for (std::uint64_t acked : {std::uint64_t{kMaxDataPayload}, std::uint64_t{2 * kMaxDataPayload}, size}) {
     Device([acked](auto& o) { AppendReceived(o, acked); });
     for (const LinkNotice& n : client.TakeNotices()) {
       EXPECT_EQ(n.kind, NoticeKind::kTransferProgress);

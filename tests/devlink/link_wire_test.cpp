@@ -80,7 +80,9 @@ TEST(FrameReader, StreamCutAnywhereGivesTheSameFrames) {
     reader.Add(stream.data() + cut, stream.size() - cut);
     while (reader.Take(frame) == FrameReader::Next::kFrame) {
       seen.emplace_back(frame.type, frame.size);
-      if (frame.type == 0x8021) EXPECT_EQ(std::vector<std::uint8_t>(frame.payload, frame.payload + frame.size), big);
+      if (frame.type == 0x8021) {
+        EXPECT_EQ(std::vector<std::uint8_t>(frame.payload, frame.payload + frame.size), big);
+      }
     }
     const std::vector<std::pair<std::uint16_t, std::size_t>> expected = {{0x8002, 4}, {0x8003, 0}, {0x8021, 3000}};
     EXPECT_EQ(seen, expected) << "cut at " << cut;
@@ -90,7 +92,7 @@ TEST(FrameReader, StreamCutAnywhereGivesTheSameFrames) {
 
 TEST(FrameReader, DeclaredLengthOverTheLimitBreaksTheStreamForGood) {
   FrameReader reader(16);
-  const std::vector<std::uint8_t> bytes = Hex("8001 0000 00000011") ;  // 17 > 16
+  const std::vector<std::uint8_t> bytes = Hex("8001 0000 00000011");  // 17 > 16
   reader.Add(bytes.data(), bytes.size());
   Frame frame;
   EXPECT_EQ(reader.Take(frame), FrameReader::Next::kTooLarge);

@@ -23,16 +23,13 @@ enum class KelResult : std::int32_t {
   kLoginRefused = -4,  // the device refused the user name or password
   kNoServer = -5,      // the handle is not an open server with a live connection
   kBadPackage = -6,    // the package cannot be read, or is empty
-  kPathTooLong = -7,   // the package path has more than kMaxPackagePathChars characters
+  kPathTooLong = -7,   // the package path has more than 260 characters
   kBusy = -8,          // an update is already running
   kRefused = -9,       // the device refused the update
   kNoAnswer = -10,     // the device did not answer in time
   kProtocol = -11,     // the device broke the protocol
   kUpdateFailed = -12, // the update ended without the device installing the package
 };
-
-// Longest package path KELNET_UpdateServer takes, in characters.
-constexpr std::size_t kMaxPackagePathChars = 260;
 
 // Phases in KelProgress.nPhase.
 enum class KelPhase : std::int32_t { kTransfer = 1, kInstall = 2, kDone = 3 };
