@@ -163,7 +163,8 @@ void LinkDevice::CheckLogin(const LoginMessage& login, std::uint64_t nowMs) {
   }
   log_.push_back(std::string(DialectName(*profile_.dialect)) + " login of \"" + login.userName + "\" accepted");
   state_ = State::kReady;
-  SetServerState(ServerState::kIdle);
+  // Who the device is, at once after the login (no event: nothing changed).
+  if (profile_.dialect->serverMessages) AppendServerInfo(output_.Back(), profile_.info);
   if (Misbehaves(Bit(SessionMisbehaviour::Stall))) {
     log_.push_back("stall: silent from now on");
     action_ = LinkAction::kStall;
