@@ -57,8 +57,8 @@ inline void RunClient(const LinkDialect& dialect, const std::uint8_t* data, std:
       if (n.kind == NoticeKind::kInstallProgress) Require(n.percent >= 0 && n.percent <= 100);
       onNotice(n);
     }
-    // The output never grows beyond about two data frames.
-    Require(client.OutputSize() <= 2 * kMaxDataPayload + 4 * kMaxControlPayload);
+    // The output never grows much beyond its low water mark.
+    Require(client.OutputSize() <= kOutputLowWater + kMaxDataPayload + 4 * kMaxControlPayload);
     client.OutputSent(client.OutputSize(), now);
   };
   auto device = [&](const std::vector<std::uint8_t>& bytes) { client.Receive(bytes.data(), bytes.size(), now); };

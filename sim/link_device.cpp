@@ -3,8 +3,10 @@
 #include "sim/link_device.h"
 
 #include <algorithm>
+#include <cstring>
 #include <variant>
 
+#include "core/byte_io.h"
 #include "sim/device.h"
 
 namespace tessaly::sim {
@@ -45,7 +47,7 @@ void LinkDevice::End(LinkAction action) {
 
 void LinkDevice::ProtocolError(const std::string& what) {
   log_.push_back(std::string(DialectName(*profile_.dialect)) + " session: " + what + ", closing");
-  AppendDeviceBye(output_.Back(), ByeReason::kProtocolError);
+  output_.Add([&](auto& frame) { AppendDeviceBye(frame, ByeReason::kProtocolError); });
   End(LinkAction::kClose);
 }
 
@@ -64,16 +66,53 @@ void LinkDevice::Receive(const std::uint8_t* data, std::size_t size, std::uint64
     ReadHello(nowMs);
     return;
   }
-  reader_.Add(data, size);
-  Frame frame;
-  while (state_ != State::kEnded && action_ == LinkAction::kNone) {
-    const FrameReader::Next next = reader_.Take(frame);
-    if (next == FrameReader::Next::kNeedMore) return;
-    if (next == FrameReader::Next::kTooLarge) {
-      ProtocolError("frame too large");
-      return;
+  ReadFrames(data, size, nowMs);
+}
+
+void LinkDevice::ReadFrames(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs) {
+  const auto dataType = static_cast<std::uint16_t>(ClientFrame::kData);
+  while (size > 0 && state_ != State::kEnded && action_ == LinkAction::kNone) {
+    if (headerBytes_ < kFrameHeaderSize) {
+      const std::size_t n = std::min(kFrameHeaderSize - headerBytes_, size);
+      std::memcpy(header_ + headerBytes_, data, n);
+      headerBytes_ += n;
+      data += n;
+      size -= n;
+      if (headerBytes_ < kFrameHeaderSize) return;
+      ByteReader header(header_, kFrameHeaderSize);
+      const std::uint16_t type = header.u16be(0);
+      const std::size_t length = header.u32be(4);
+      if (type == dataType ? length == 0 || length > kMaxDataPayload : length > kMaxControlPayload) {
+        ProtocolError("frame of type " + std::to_string(type) + " with " + std::to_string(length) + " bytes");
+        return;
+      }
+      dataLeft_ = type == dataType ? length : 0;
+      payloadSize_ = type == dataType ? 0 : length;
+      payload_.clear();
+    } else if (dataLeft_ > 0) {
+      const std::size_t n = std::min(dataLeft_, size);
+      dataLeft_ -= n;
+      data += n;
+      size -= n;
+      // Data after an abort or a result is left over: dropped.
+      if (state_ == State::kReceiving) TakeData(n, nowMs);
+      if (dataLeft_ == 0) headerBytes_ = 0;
+      continue;
+    } else {
+      const std::size_t n = std::min(payloadSize_ - payload_.size(), size);
+      payload_.insert(payload_.end(), data, data + n);
+      data += n;
+      size -= n;
     }
-    Handle(frame, nowMs);
+    if (dataLeft_ == 0 && payload_.size() == payloadSize_ && headerBytes_ == kFrameHeaderSize) {
+      ByteReader header(header_, kFrameHeaderSize);
+      Frame frame;
+      frame.type = header.u16be(0);
+      frame.payload = payload_.data();
+      frame.size = payload_.size();
+      headerBytes_ = 0;
+      if (frame.type != dataType) Handle(frame, nowMs);
+    }
   }
 }
 
@@ -93,16 +132,16 @@ void LinkDevice::ReadHello(std::uint64_t nowMs) {
     return;
   }
   if (hello_.version != kProtocolVersion) {
-    AppendLoginResult(output_.Back(), LoginStatus::kUnsupported);
+    output_.Add([&](auto& frame) { AppendLoginResult(frame, LoginStatus::kUnsupported); });
     End(LinkAction::kClose);
     return;
   }
   if (!random_.Fill(deviceNonce_.data(), deviceNonce_.size())) {
-    AppendLoginResult(output_.Back(), LoginStatus::kBusy);
+    output_.Add([&](auto& frame) { AppendLoginResult(frame, LoginStatus::kBusy); });
     End(LinkAction::kClose);
     return;
   }
-  AppendChallenge(output_.Back(), deviceNonce_);
+  output_.Add([&](auto& frame) { AppendChallenge(frame, deviceNonce_); });
   state_ = State::kAwaitLogin;
   std::vector<std::uint8_t> rest(helloBytes_.begin() + static_cast<std::ptrdiff_t>(consumed), helloBytes_.end());
   helloBytes_.clear();
@@ -130,13 +169,8 @@ void LinkDevice::Handle(const Frame& frame, std::uint64_t nowMs) {
     } else {
       StartUpgrade(start->packageSize, nowMs);
     }
-  } else if (const auto* data = std::get_if<DataMessage>(&message)) {
-    // Data after an abort or a result is left over: dropped.
-    if (state_ == State::kReceiving) TakeData(*data, nowMs);
-  } else if (const auto* end = std::get_if<UpgradeEndMessage>(&message)) {
-    if (state_ == State::kReceiving || state_ == State::kAwaitEnd) EndUpgrade(end->crc, nowMs);
   } else if (std::holds_alternative<UpgradeAbortMessage>(message)) {
-    if (state_ == State::kReceiving || state_ == State::kAwaitEnd) {
+    if (state_ == State::kReceiving) {
       log_.push_back("upgrade aborted by the client after " + std::to_string(received_) + " bytes");
       state_ = State::kReady;
       ReleaseUpgrade();
@@ -154,7 +188,7 @@ void LinkDevice::CheckLogin(const LoginMessage& login, std::uint64_t nowMs) {
   const bool matches = made && login.userName == profile_.userName && ProofsEqual(expected, login.proof);
   LoginStatus status = matches ? LoginStatus::kAccepted : LoginStatus::kWrongCredentials;
   if (matches && Misbehaves(Bit(SessionMisbehaviour::RefuseLogin))) status = LoginStatus::kRefused;
-  AppendLoginResult(output_.Back(), status);
+  output_.Add([&](auto& frame) { AppendLoginResult(frame, status); });
   if (status != LoginStatus::kAccepted) {
     log_.push_back(std::string(DialectName(*profile_.dialect)) + " login of \"" + login.userName + "\" refused" +
                    (matches ? " (refuse-login)" : ""));
@@ -164,7 +198,9 @@ void LinkDevice::CheckLogin(const LoginMessage& login, std::uint64_t nowMs) {
   log_.push_back(std::string(DialectName(*profile_.dialect)) + " login of \"" + login.userName + "\" accepted");
   state_ = State::kReady;
   // Who the device is, at once after the login (no event: nothing changed).
-  if (profile_.dialect->serverMessages) AppendServerInfo(output_.Back(), profile_.info);
+  if (profile_.dialect->serverMessages) {
+    output_.Add([&](auto& frame) { AppendServerInfo(frame, profile_.info); });
+  }
   if (Misbehaves(Bit(SessionMisbehaviour::Stall))) {
     log_.push_back("stall: silent from now on");
     action_ = LinkAction::kStall;
@@ -187,7 +223,7 @@ void LinkDevice::StartUpgrade(std::uint64_t size, std::uint64_t nowMs) {
   } else if (size > kMaxPackageBytes) {
     status = UpgradeAnswerStatus::kTooLarge;
   }
-  AppendUpgradeAnswer(output_.Back(), status);
+  output_.Add([&](auto& frame) { AppendUpgradeAnswer(frame, status); });
   if (status != UpgradeAnswerStatus::kReady) {
     log_.push_back("upgrade of " + std::to_string(size) + " bytes refused (status " +
                    std::to_string(static_cast<int>(status)) + ")");
@@ -199,19 +235,17 @@ void LinkDevice::StartUpgrade(std::uint64_t size, std::uint64_t nowMs) {
   packageSize_ = size;
   received_ = acknowledged_ = 0;
   lastAckMs_ = nowMs;
-  crc_ = Crc32();
   SetServerState(ServerState::kReceiving);
 }
 
-void LinkDevice::TakeData(const DataMessage& data, std::uint64_t nowMs) {
-  if (data.size > packageSize_ - received_) {
+void LinkDevice::TakeData(std::size_t size, std::uint64_t nowMs) {
+  if (size > packageSize_ - received_) {
     ProtocolError("more package bytes than announced");
     return;
   }
   const std::uint64_t half = packageSize_ / 2;
-  const bool crossesHalf = received_ < half && received_ + data.size >= half;
-  crc_.Add(data.bytes, data.size);
-  received_ += data.size;
+  const bool crossesHalf = received_ < half && received_ + size >= half;
+  received_ += size;
   if (crossesHalf && Misbehaves(Bit(SessionMisbehaviour::DropUpgrade))) {
     log_.push_back("drop-upgrade: resetting the connection at " + std::to_string(received_) + " bytes");
     End(LinkAction::kReset);
@@ -222,37 +256,27 @@ void LinkDevice::TakeData(const DataMessage& data, std::uint64_t nowMs) {
     action_ = LinkAction::kStall;
     return;
   }
-  if (received_ == packageSize_) state_ = State::kAwaitEnd;
   if (received_ == packageSize_ || received_ - acknowledged_ >= kAckEveryBytes || nowMs - lastAckMs_ >= kAckEveryMs)
     Acknowledge(nowMs);
+  if (received_ == packageSize_) {
+    // The whole package: the installation begins.
+    state_ = State::kInstalling;
+    installStartMs_ = nowMs;
+    installReportsSent_ = 0;
+    SetServerState(ServerState::kInstalling);
+  }
 }
 
 void LinkDevice::Acknowledge(std::uint64_t nowMs) {
-  AppendReceived(output_.Back(), received_);
+  output_.Add([&](auto& frame) { AppendReceived(frame, received_); });
   acknowledged_ = received_;
   lastAckMs_ = nowMs;
 }
 
-void LinkDevice::EndUpgrade(std::uint32_t crc, std::uint64_t nowMs) {
-  if (received_ != packageSize_ || crc != crc_.Value()) {
-    log_.push_back("upgrade damaged: " + std::to_string(received_) + " of " + std::to_string(packageSize_) +
-                   " bytes, checksum " + (crc == crc_.Value() ? "right" : "wrong"));
-    AppendUpgradeResult(output_.Back(), UpgradeResultStatus::kDamaged);
-    state_ = State::kReady;
-    ReleaseUpgrade();
-    SetServerState(ServerState::kIdle);
-    return;
-  }
-  if (acknowledged_ != received_) Acknowledge(nowMs);
-  state_ = State::kInstalling;
-  installStartMs_ = nowMs;
-  installReportsSent_ = 0;
-  SetServerState(ServerState::kInstalling);
-}
-
 void LinkDevice::FinishInstall() {
   const bool fail = Misbehaves(Bit(SessionMisbehaviour::FailUpgrade));
-  AppendUpgradeResult(output_.Back(), fail ? UpgradeResultStatus::kFailed : UpgradeResultStatus::kInstalled);
+  const UpgradeResultStatus status = fail ? UpgradeResultStatus::kFailed : UpgradeResultStatus::kInstalled;
+  output_.Add([&](auto& frame) { AppendUpgradeResult(frame, status); });
   log_.push_back(fail ? "upgrade failed (fail-upgrade)" : "upgrade of " + std::to_string(packageSize_) +
                                                               " bytes installed");
   state_ = State::kReady;
@@ -265,11 +289,11 @@ void LinkDevice::SetServerState(ServerState state) {
   if (!profile_.dialect->serverMessages) return;
   ServerInfo info = profile_.info;
   info.state = static_cast<std::uint32_t>(state);
-  AppendServerInfo(output_.Back(), info);
+  output_.Add([&](auto& frame) { AppendServerInfo(frame, info); });
   ServerEvent event;
   event.code = static_cast<std::uint32_t>(ServerEventCode::kStateChanged);
   event.param1 = static_cast<std::int32_t>(state);
-  AppendServerEvent(output_.Back(), event);
+  output_.Add([&](auto& frame) { AppendServerEvent(frame, event); });
 }
 
 void LinkDevice::Reboot() {
@@ -279,9 +303,9 @@ void LinkDevice::Reboot() {
     ServerEvent event;
     event.code = static_cast<std::uint32_t>(ServerEventCode::kRebooting);
     event.param1 = kRebootSeconds;
-    AppendServerEvent(output_.Back(), event);
+    output_.Add([&](auto& frame) { AppendServerEvent(frame, event); });
   }
-  AppendDeviceBye(output_.Back(), ByeReason::kReboot);
+  output_.Add([&](auto& frame) { AppendDeviceBye(frame, ByeReason::kReboot); });
   End(LinkAction::kClose);
 }
 
@@ -300,7 +324,7 @@ void LinkDevice::Tick(std::uint64_t nowMs) {
   if (handshake) return;
   if (nowMs - lastReceivedMs_ >= kDeviceSilenceLimitMs) {
     log_.push_back("client silent, closing");
-    AppendDeviceBye(output_.Back(), ByeReason::kIdle);
+    output_.Add([&](auto& frame) { AppendDeviceBye(frame, ByeReason::kIdle); });
     End(LinkAction::kClose);
     return;
   }
@@ -314,11 +338,14 @@ void LinkDevice::Tick(std::uint64_t nowMs) {
       const std::uint32_t due = static_cast<std::uint32_t>(spent * kInstallReports / std::max(1u, profile_.installMs));
       if (due > installReportsSent_) {
         installReportsSent_ = due;
-        AppendInstallProgress(output_.Back(), static_cast<std::uint8_t>(due * 100 / kInstallReports));
+        const auto percent = static_cast<std::uint8_t>(due * 100 / kInstallReports);
+        output_.Add([&](auto& frame) { AppendInstallProgress(frame, percent); });
       }
     }
   }
-  if (OutputSize() == 0 && nowMs - lastSentMs_ >= kDeviceKeepAliveMs) AppendDeviceKeepAlive(output_.Back());
+  if (OutputSize() == 0 && nowMs - lastSentMs_ >= kDeviceKeepAliveMs) {
+    output_.Add([&](auto& frame) { AppendDeviceKeepAlive(frame); });
+  }
 }
 
 void LinkDevice::OutputSent(std::size_t size, std::uint64_t nowMs) {

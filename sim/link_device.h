@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "devlibs/link/core/byte_queue.h"
-#include "devlibs/link/core/crc32.h"
 #include "devlibs/link/core/link_messages.h"
 #include "devlibs/link/core/link_wire.h"
 
@@ -81,14 +80,17 @@ class LinkDevice {
   std::vector<std::string> TakeLog();
 
  private:
-  enum class State { kAwaitHello, kAwaitLogin, kReady, kReceiving, kAwaitEnd, kInstalling, kEnded };
+  enum class State { kAwaitHello, kAwaitLogin, kReady, kReceiving, kInstalling, kEnded };
 
   void ReadHello(std::uint64_t nowMs);
+  // Cuts the client's bytes into frames. Data payloads are taken as they
+  // come, never buffered, so a package streams through without a copy.
+  void ReadFrames(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs);
   void Handle(const devlink::Frame& frame, std::uint64_t nowMs);
   void CheckLogin(const devlink::LoginMessage& login, std::uint64_t nowMs);
   void StartUpgrade(std::uint64_t size, std::uint64_t nowMs);
-  void TakeData(const devlink::DataMessage& data, std::uint64_t nowMs);
-  void EndUpgrade(std::uint32_t crc, std::uint64_t nowMs);
+  // `size` more bytes of the package (part of a Data frame).
+  void TakeData(std::size_t size, std::uint64_t nowMs);
   void FinishInstall();
   void Acknowledge(std::uint64_t nowMs);
   void ReleaseUpgrade();
@@ -106,7 +108,11 @@ class LinkDevice {
   std::vector<std::uint8_t> helloBytes_;
   devlink::Hello hello_;
   devlink::Nonce deviceNonce_{};
-  devlink::FrameReader reader_{devlink::kMaxDataPayload};
+  std::uint8_t header_[devlink::kFrameHeaderSize] = {};
+  std::size_t headerBytes_ = 0;             // of the frame being read
+  std::size_t dataLeft_ = 0;                // Data payload bytes still to come
+  std::vector<std::uint8_t> payload_;       // of another frame
+  std::size_t payloadSize_ = 0;
   devlink::ByteQueue output_;
   std::vector<std::string> log_;
 
@@ -120,7 +126,6 @@ class LinkDevice {
   std::uint64_t received_ = 0;
   std::uint64_t acknowledged_ = 0;
   std::uint64_t lastAckMs_ = 0;
-  devlink::Crc32 crc_;
   std::uint64_t installStartMs_ = 0;
   std::uint32_t installReportsSent_ = 0;
 };

@@ -14,6 +14,10 @@ namespace tessaly::devlink {
 namespace {
 
 constexpr std::size_t kReceiveBytes = 64 * 1024;
+// While package bytes flow, how often the loop looks for the device's frames.
+constexpr std::uint64_t kLookEveryMs = 10;
+// A wait with no deadline in sight still ends this soon (a safety net).
+constexpr std::uint64_t kLongestWaitMs = 60000;
 
 std::uint64_t NowMs() { return GetTickCount64(); }
 
@@ -21,11 +25,20 @@ std::uint64_t NowMs() { return GetTickCount64(); }
 
 LinkSession::LinkSession(const LinkDialect& dialect, const LinkTimes& times, LinkTarget target, LinkLogin login,
                          LinkNoticeSink& sink)
-    : dialect_(dialect), times_(times), target_(std::move(target)), login_(std::move(login)), sink_(sink) {}
+    : dialect_(dialect),
+      times_(times),
+      target_(std::move(target)),
+      login_(std::move(login)),
+      sink_(sink),
+      wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-LinkSession::~LinkSession() { Stop(); }
+LinkSession::~LinkSession() {
+  Stop();
+  if (wake_ != nullptr) CloseHandle(wake_);
+}
 
 bool LinkSession::Start(std::shared_ptr<void> keepAlive) {
+  if (wake_ == nullptr) return false;
   return thread_.Start([this, keepAlive] {
     try {
       Run();
@@ -39,6 +52,7 @@ bool LinkSession::Start(std::shared_ptr<void> keepAlive) {
 
 void LinkSession::Stop() {
   stop_ = true;
+  if (wake_ != nullptr) SetEvent(wake_);
   thread_.Join();
 }
 
@@ -48,6 +62,7 @@ LinkSession::UpgradeStart LinkSession::BeginUpgrade(std::unique_ptr<PackageFile>
   if (upgradeBusy_) return UpgradeStart::kBusy;
   upgradeBusy_ = true;
   request_ = std::move(package);
+  SetEvent(wake_);
   return UpgradeStart::kStarted;
 }
 
@@ -62,7 +77,7 @@ void LinkSession::Run() {
 bool LinkSession::ConnectAndStart(LinkClient& client, LinkSocket& socket) {
   bool connected = false;
   for (std::uint32_t attempt = 0; attempt <= target_.connectRetries && !connected && !stop_.load(); ++attempt)
-    connected = socket.Connect(target_.address, target_.port, target_.connectMs, stop_);
+    connected = socket.Connect(target_.address, target_.port, target_.connectMs, wake_);
   Nonce nonce{};
   BcryptRandom random;
   if (!connected || !random.Fill(nonce.data(), nonce.size())) {
@@ -77,6 +92,7 @@ bool LinkSession::ConnectAndStart(LinkClient& client, LinkSocket& socket) {
 
 void LinkSession::Exchange(LinkClient& client, LinkSocket& socket) {
   std::vector<std::uint8_t> received(kReceiveBytes);
+  std::uint64_t lastLookMs = 0;
   for (;;) {
     if (stop_.load()) {
       client.Logout();
@@ -92,10 +108,31 @@ void LinkSession::Exchange(LinkClient& client, LinkSocket& socket) {
       if (client.OutputSize() > 0) socket.Send(client.OutputData(), client.OutputSize());
       return;
     }
+    // While the socket takes bytes, the loop goes straight on feeding it and
+    // looks for the device's frames only every kLookEveryMs: a wait per
+    // piece would cost more than the piece.
+    bool sent = false;
+    if (client.OutputSize() > 0) {
+      const int n = socket.Send(client.OutputData(), client.OutputSize());
+      if (n < 0) {
+        client.ConnectionClosed();
+        continue;
+      }
+      if (n > 0) {
+        client.OutputSent(static_cast<std::size_t>(n), now);
+        sent = true;
+      }
+    }
     const std::uint64_t deadline = client.NextDeadlineMs();
-    const int waitMs = deadline <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(deadline - now, kStopSliceMs));
-    const LinkSocket::Ready ready = socket.Wait(client.OutputSize() > 0, waitMs);
-    now = NowMs();
+    if (sent && now - lastLookMs < kLookEveryMs && deadline > now) continue;
+    const std::uint32_t waitMs =
+        sent || deadline <= now ? 0
+                                : static_cast<std::uint32_t>(std::min<std::uint64_t>(deadline - now, kLongestWaitMs));
+    const LinkSocket::Ready ready = socket.Wait(!sent && client.OutputSize() > 0, waitMs, wake_);
+    // Reset before the requests are looked at again (at the loop's top): one
+    // made meanwhile sets it anew.
+    if (ready.woken) ResetEvent(wake_);
+    now = lastLookMs = NowMs();
     if (ready.failed) {
       client.ConnectionClosed();
       continue;
@@ -107,14 +144,6 @@ void LinkSession::Exchange(LinkClient& client, LinkSocket& socket) {
         continue;
       }
       client.Receive(received.data(), static_cast<std::size_t>(n), now);
-    }
-    if (ready.writable && client.OutputSize() > 0) {
-      const int n = socket.Send(client.OutputData(), client.OutputSize());
-      if (n < 0) {
-        client.ConnectionClosed();
-        continue;
-      }
-      client.OutputSent(static_cast<std::size_t>(n), now);
     }
     client.Tick(now);
   }
@@ -138,15 +167,16 @@ void LinkSession::TakeRequests(LinkClient& client, std::uint64_t nowMs) {
 
 void LinkSession::FeedPackage(LinkClient& client) {
   if (package_ == nullptr) return;
+  // The file is read straight into the output, so every package byte is
+  // copied once on its way to the socket.
   while (const std::size_t wanted = client.PackageBytesWanted()) {
-    chunk_.resize(kMaxDataPayload);
-    const std::size_t read = package_->Read(chunk_.data(), wanted);
+    const std::size_t read = package_->Read(client.ReservePackageBytes(), wanted);
+    client.CommitPackageBytes(read);
     if (read == 0) {
       // Shorter than it was at the start, or a read error.
       client.PackageUnreadable();
       break;
     }
-    client.AddPackageBytes(chunk_.data(), read);
   }
   if (!client.UpgradeRunning()) package_.reset();
 }

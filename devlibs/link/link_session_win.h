@@ -80,6 +80,9 @@ class LinkSession {
   LinkNoticeSink& sink_;
   SessionThread thread_;
 
+  // Signalled for a stop or a new request, so the session thread never
+  // polls; manual reset, reset by the session thread before it looks.
+  HANDLE wake_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> loggedIn_{false};
   std::atomic<bool> ended_{false};
@@ -89,7 +92,6 @@ class LinkSession {
   std::unique_ptr<PackageFile> request_;  // a package not yet taken by the session thread
 
   std::unique_ptr<PackageFile> package_;  // session thread only
-  std::vector<std::uint8_t> chunk_;       // session thread only
 };
 
 }  // namespace tessaly::devlink

@@ -1,5 +1,6 @@
-// Non-blocking Winsock: connect with select in slices, recv and send that
-// never wait.
+// Winsock with WSAEventSelect: the socket's network events and the owner's
+// wake-up event are waited for together. FD_WRITE only comes after a send
+// was refused, so the socket counts as writable until then.
 #include "devlibs/link/link_socket_win.h"
 
 #include <ws2tcpip.h>
@@ -13,78 +14,103 @@ namespace {
 
 // Largest single send or receive call.
 constexpr std::size_t kMaxCallBytes = 1024 * 1024;
+// The send buffer asked for: a package streams without pauses on a fast link.
+constexpr int kSendBufferBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-bool LinkSocket::Connect(const std::string& host, int port, std::uint32_t timeoutMs, const std::atomic<bool>& stop) {
+LinkSocket::LinkSocket() : event_(WSACreateEvent()) {}
+
+LinkSocket::~LinkSocket() {
+  Close();
+  if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
+}
+
+bool LinkSocket::Connect(const std::string& host, int port, std::uint32_t timeoutMs, HANDLE wake) {
   Close();
   in_addr address{};
-  if (port < 1 || port > 65535 || stop.load() || InetPtonA(AF_INET, host.c_str(), &address) != 1) return false;
+  if (event_ == WSA_INVALID_EVENT || port < 1 || port > 65535 ||
+      InetPtonA(AF_INET, host.c_str(), &address) != 1)
+    return false;
   socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (socket_ == INVALID_SOCKET) return false;
-  u_long nonBlocking = 1;
-  BOOL noDelay = TRUE;
-  if (ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) return false;
   // Control frames are small and answered at once; no reason to hold them.
+  BOOL noDelay = TRUE;
   setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+  setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&kSendBufferBytes),
+             sizeof kSendBufferBytes);
+  // Also makes the socket non-blocking.
+  if (WSAEventSelect(socket_, event_, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) return false;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(static_cast<u_short>(port));
   target.sin_addr = address;
-  if (connect(socket_, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return true;
-  if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+  if (connect(socket_, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK)
+    return false;
+  HANDLE events[] = {event_, wake};
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
-    if (stop.load()) return false;
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    const Ready ready = Wait(true, static_cast<int>(std::min<ULONGLONG>(deadline - now, kStopSliceMs)));
-    if (ready.failed) return false;
-    if (ready.writable) break;
+    const DWORD result = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(deadline - now));
+    if (result != WAIT_OBJECT_0) return false;
+    WSANETWORKEVENTS happened{};
+    if (WSAEnumNetworkEvents(socket_, event_, &happened) != 0) return false;
+    if (happened.lNetworkEvents & FD_CONNECT) {
+      if (happened.iErrorCode[FD_CONNECT_BIT] != 0) return false;
+      writable_ = true;
+      readable_ = (happened.lNetworkEvents & FD_READ) != 0;
+      peerClosed_ = (happened.lNetworkEvents & FD_CLOSE) != 0;
+      return true;
+    }
   }
-  int error = 0;
-  int length = sizeof error;
-  return getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0;
 }
 
-LinkSocket::Ready LinkSocket::Wait(bool wantWrite, int timeoutMs) {
+LinkSocket::Ready LinkSocket::Wait(bool wantWrite, std::uint32_t timeoutMs, HANDLE wake) {
   Ready ready;
   if (socket_ == INVALID_SOCKET) {
     ready.failed = true;
     return ready;
   }
-  timeoutMs = std::clamp(timeoutMs, 0, kStopSliceMs);
-  fd_set readable, writable, failed;
-  FD_ZERO(&readable);
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(socket_, &readable);
-  if (wantWrite) FD_SET(socket_, &writable);
-  FD_SET(socket_, &failed);
-  timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  const int count = select(0, &readable, &writable, &failed, &wait);
-  if (count == SOCKET_ERROR) {
+  if (!((wantWrite && writable_) || readable_ || peerClosed_)) {
+    HANDLE events[] = {event_, wake};
+    const DWORD result = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+    if (result == WAIT_OBJECT_0 + 1) ready.woken = true;
+    if (result == WAIT_FAILED) ready.failed = true;
+  }
+  WSANETWORKEVENTS happened{};
+  if (WSAEnumNetworkEvents(socket_, event_, &happened) != 0) {
     ready.failed = true;
     return ready;
   }
-  ready.readable = FD_ISSET(socket_, &readable) != 0;
-  ready.writable = FD_ISSET(socket_, &writable) != 0;
-  ready.failed = FD_ISSET(socket_, &failed) != 0;
+  if (happened.lNetworkEvents & FD_WRITE) writable_ = true;
+  if (happened.lNetworkEvents & FD_READ) readable_ = true;
+  if (happened.lNetworkEvents & FD_CLOSE) peerClosed_ = true;
+  ready.readable = readable_ || peerClosed_;
+  ready.writable = writable_;
   return ready;
 }
 
 int LinkSocket::Receive(std::uint8_t* buffer, std::size_t size) {
   if (socket_ == INVALID_SOCKET) return -1;
-  const int received = recv(socket_, reinterpret_cast<char*>(buffer), static_cast<int>(std::min(size, kMaxCallBytes)), 0);
+  readable_ = false;
+  const int received =
+      recv(socket_, reinterpret_cast<char*>(buffer), static_cast<int>(std::min(size, kMaxCallBytes)), 0);
   if (received == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
-  // A readable socket with nothing to read has been closed by the peer.
+  // Readable with nothing to read: the peer has closed.
   return received == 0 ? -1 : received;
 }
 
 int LinkSocket::Send(const std::uint8_t* data, std::size_t size) {
   if (socket_ == INVALID_SOCKET) return -1;
-  const int sent = send(socket_, reinterpret_cast<const char*>(data), static_cast<int>(std::min(size, kMaxCallBytes)), 0);
-  if (sent == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+  const int sent =
+      send(socket_, reinterpret_cast<const char*>(data), static_cast<int>(std::min(size, kMaxCallBytes)), 0);
+  if (sent == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+    writable_ = false;
+    return 0;
+  }
   return sent;
 }
 
@@ -93,6 +119,7 @@ void LinkSocket::Close() {
     closesocket(socket_);
     socket_ = INVALID_SOCKET;
   }
+  writable_ = readable_ = peerClosed_ = false;
 }
 
 }  // namespace tessaly::devlink

@@ -98,7 +98,8 @@ TEST_F(LinkClientTest, HelloThenProofOverBothNoncesThenAccepted) {
   EXPECT_EQ(Sent(), EncodeHello(SdkDialect(), kHelloInstallReports, Counting(0x20)));
   Device([](auto& o) { AppendChallenge(o, Counting(0x00)); });
   Proof expected{};
-  ASSERT_TRUE(MakeLoginProof(hmac, SdkDialect().authLabel, "secret", Counting(0x00), Counting(0x20), "admin", expected));
+  ASSERT_TRUE(
+      MakeLoginProof(hmac, SdkDialect().authLabel, "secret", Counting(0x00), Counting(0x20), "admin", expected));
   std::vector<std::uint8_t> login;
   AppendLogin(login, "admin", expected);
   EXPECT_EQ(Sent(), login);
@@ -209,14 +210,12 @@ TEST_F(LinkClientTest, UpgradeStreamsFramesAckedProgressAndChecksum) {
   const std::uint64_t size = 2 * kMaxDataPayload + 1000;
   StartUpgrade(size);
   std::vector<std::uint8_t> data;
-  std::vector<std::uint8_t> expectedWire;
   std::size_t frames = 0;
   while (std::size_t wanted = client.PackageBytesWanted()) {
     EXPECT_LE(wanted, kMaxDataPayload);
     std::vector<std::uint8_t> chunk(wanted);
     for (std::size_t i = 0; i < wanted; ++i) chunk[i] = static_cast<std::uint8_t>(data.size() + i);
     client.AddPackageBytes(chunk.data(), chunk.size());
-    AppendData(expectedWire, chunk.data(), chunk.size());
     data.insert(data.end(), chunk.begin(), chunk.end());
     ++frames;
     // The output never holds much more than one frame beyond the low water.
@@ -228,9 +227,6 @@ TEST_F(LinkClientTest, UpgradeStreamsFramesAckedProgressAndChecksum) {
   }
   EXPECT_EQ(data.size(), size);
   EXPECT_EQ(frames, 3u);
-  Crc32 crc;
-  crc.Add(data.data(), data.size());
-  AppendUpgradeEnd(expectedWire, crc.Value());
   Sent();
   EXPECT_TRUE(client.UpgradeRunning());
 
@@ -253,7 +249,7 @@ TEST_F(LinkClientTest, UpgradeStreamsFramesAckedProgressAndChecksum) {
   EXPECT_TRUE(client.RequestUpgrade(10, now)) << "another upgrade may follow at once";
 }
 
-TEST_F(LinkClientTest, WireOfAnUpgradeIsStartDataAndEnd) {
+TEST_F(LinkClientTest, WireOfAnUpgradeIsTheStartThenDataFrames) {
   LogIn();
   ASSERT_TRUE(client.RequestUpgrade(5, now));
   std::vector<std::uint8_t> start;
@@ -267,10 +263,25 @@ TEST_F(LinkClientTest, WireOfAnUpgradeIsStartDataAndEnd) {
   client.AddPackageBytes(bytes.data(), 5);
   std::vector<std::uint8_t> expected;
   AppendData(expected, bytes.data(), 5);
-  Crc32 crc;
-  crc.Add(bytes.data(), 5);
-  AppendUpgradeEnd(expected, crc.Value());
   EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(client.PackageBytesWanted(), 0u);
+  EXPECT_TRUE(client.UpgradeRunning()) << "until the device's result";
+}
+
+TEST_F(LinkClientTest, PackageBytesReadInPlaceAreFramedWithTheCountWritten) {
+  StartUpgrade(3 * kMaxDataPayload);
+  ASSERT_EQ(client.PackageBytesWanted(), kMaxDataPayload);
+  std::uint8_t* room = client.ReservePackageBytes();
+  ASSERT_NE(room, nullptr);
+  room[0] = 0xAB;
+  room[1] = 0xCD;
+  client.CommitPackageBytes(2);  // a short read
+  room = client.ReservePackageBytes();
+  client.CommitPackageBytes(0);  // nothing read: the room is taken back
+  std::vector<std::uint8_t> expected;
+  AppendData(expected, std::vector<std::uint8_t>{0xAB, 0xCD}.data(), 2);
+  EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(client.PackageBytesWanted(), kMaxDataPayload) << "3 * 256 KiB - 2 still to come";
 }
 
 TEST_F(LinkClientTest, RefusedUpgradeKeepsTheSession) {
@@ -379,7 +390,8 @@ TEST_F(LinkClientTest, ProtocolErrorsAfterTheLoginEndTheLink) {
          const std::vector<std::uint8_t> big(kMaxControlPayload + 1);
          AppendFrame(o, 0x8003, big.data(), big.size());
        }},
-      {"install percent over 100", [](auto& o) { AppendFrame(o, 0x8012, std::vector<std::uint8_t>{101, 0, 0, 0}.data(), 4); }},
+      {"install percent over 100",
+       [](auto& o) { AppendFrame(o, 0x8012, std::vector<std::uint8_t>{101, 0, 0, 0}.data(), 4); }},
   };
   for (const auto& [name, append] : cases) {
     ClientHarness t;

@@ -45,7 +45,6 @@ TEST(ClientMessages, GoldenBytes) {
   add("Bye", [](auto& o) { AppendClientBye(o, ByeReason::kLogout); }, "0003 0000 00000004  00 000000");
   add("UpgradeStart", [](auto& o) { AppendUpgradeStart(o, 0x104000000ull); }, "0010 0000 00000008  0000000104000000");
   add("Data", [](auto& o) { AppendData(o, Hex("0102").data(), 2); }, "0011 0000 00000002  0102");
-  add("UpgradeEnd", [](auto& o) { AppendUpgradeEnd(o, 0xCBF43926u); }, "0012 0000 00000004  cbf43926");
   add("UpgradeAbort", [](auto& o) { AppendUpgradeAbort(o); }, "0013 0000 00000000");
   for (const Case& c : cases) EXPECT_EQ(c.built, Hex(c.golden)) << c.name;
 }
@@ -62,11 +61,6 @@ TEST(ClientMessages, DecodeWhatTheGoldenBytesSay) {
   ASSERT_TRUE(std::holds_alternative<UpgradeStartMessage>(decoded));
   EXPECT_EQ(std::get<UpgradeStartMessage>(decoded).packageSize, 0x104000000ull);
 
-  const std::vector<std::uint8_t> end = Hex("0012 0000 00000004  cbf43926");
-  decoded = DecodeClientFrame(FrameOf(end));
-  ASSERT_TRUE(std::holds_alternative<UpgradeEndMessage>(decoded));
-  EXPECT_EQ(std::get<UpgradeEndMessage>(decoded).crc, 0xCBF43926u);
-
   const std::vector<std::uint8_t> unknown = Hex("0077 0000 00000001 ff");
   decoded = DecodeClientFrame(FrameOf(unknown));
   ASSERT_TRUE(std::holds_alternative<UnknownFrame>(decoded));
@@ -81,7 +75,6 @@ TEST(ClientMessages, LengthsThatDoNotFitAreMalformed) {
       "0003 0000 00000000",                                         // Bye without its reason
       "0010 0000 00000007  00000001040000",                         // size one byte short
       "0011 0000 00000000",                                         // empty Data
-      "0012 0000 00000003  cbf439",
   };
   for (const std::string& hex : malformed) {
     const std::vector<std::uint8_t> bytes = Hex(hex);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "devlibs/link/core/crc32.h"
 #include "tests/devlink/hex.h"
 
 namespace {
@@ -100,23 +99,6 @@ TEST(FrameReader, DeclaredLengthOverTheLimitBreaksTheStreamForGood) {
   reader.Add(fine.data(), fine.size());
   EXPECT_EQ(reader.Take(frame), FrameReader::Next::kTooLarge);
   EXPECT_EQ(reader.Buffered(), 0u);
-}
-
-TEST(Crc32, CheckValueAndIncrementalUse) {
-  const std::vector<std::uint8_t> check = Bytes("123456789");
-  Crc32 whole;
-  whole.Add(check.data(), check.size());
-  EXPECT_EQ(whole.Value(), 0xCBF43926u);  // the standard check value of CRC-32
-
-  std::vector<std::uint8_t> data;
-  for (int i = 0; i < 5; ++i)
-    for (int b = 0; b < 256; ++b) data.push_back(static_cast<std::uint8_t>(b));
-  for (std::size_t cut : {0u, 1u, 7u, 8u, 9u, 640u, 1279u}) {
-    Crc32 parts;
-    parts.Add(data.data(), cut);
-    parts.Add(data.data() + cut, data.size() - cut);
-    EXPECT_EQ(parts.Value(), 0x1E7A6D24u) << cut;  // zlib.crc32 of the same bytes
-  }
 }
 
 }  // namespace

@@ -331,24 +331,19 @@ TEST(SimLinkDevice, StallAndDropAfterTheLogin) {
   }
 }
 
-TEST(SimLinkDevice, DamagedPackageAndDataBeyondTheAnnouncedSize) {
-  // A scripted client: the checksum it sends is wrong.
+TEST(SimLinkDevice, AbortedUpgradeFreesTheDeviceAndExtraBytesEndTheSession) {
+  // A scripted client.
   LinkDeviceShared shared;
   Wire wire(Profile(SdkDialect()), &shared);
   wire.LogIn("admin", "secret");
   std::vector<std::uint8_t> bytes;
-  AppendUpgradeStart(bytes, 4);
+  AppendUpgradeStart(bytes, 10);
   AppendData(bytes, std::vector<std::uint8_t>{1, 2, 3, 4}.data(), 4);
-  AppendUpgradeEnd(bytes, 0x12345678);
+  AppendUpgradeAbort(bytes);
+  AppendData(bytes, std::vector<std::uint8_t>{5, 6}.data(), 2);  // left over: dropped
   wire.device.Receive(bytes.data(), bytes.size(), wire.now);
-  std::vector<std::uint8_t> expected;
-  AppendUpgradeAnswer(expected, UpgradeAnswerStatus::kReady);
-  AppendReceived(expected, 4);
-  AppendUpgradeResult(expected, UpgradeResultStatus::kDamaged);
-  const std::vector<std::uint8_t> out(wire.device.OutputData(), wire.device.OutputData() + wire.device.OutputSize());
-  ASSERT_GE(out.size(), expected.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(out.end() - static_cast<std::ptrdiff_t>(expected.size()), out.end()), expected);
   EXPECT_FALSE(shared.upgrading);
+  EXPECT_EQ(wire.device.Action(), LinkAction::kNone);
 
   bytes.clear();
   AppendUpgradeStart(bytes, 2);

@@ -4,6 +4,7 @@
 #include "devlibs/link/core/link_client.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tessaly::devlink {
@@ -77,8 +78,7 @@ void LinkClient::Start(const std::string& userName, const std::string& password,
   userName_ = userName;
   password_ = password;
   clientNonce_ = clientNonce;
-  const std::vector<std::uint8_t> hello = EncodeHello(dialect_, helloFlags, clientNonce);
-  output_.Back().insert(output_.Back().end(), hello.begin(), hello.end());
+  output_.Append(EncodeHello(dialect_, helloFlags, clientNonce));
   state_ = State::kAwaitChallenge;
   answerDeadlineMs_ = nowMs + times_.answerMs;
   lastSentMs_ = lastReceivedMs_ = nowMs;
@@ -154,10 +154,12 @@ void LinkClient::Answer(const ChallengeMessage& challenge, std::uint64_t nowMs) 
                                    userName_, proof);
   std::fill(password_.begin(), password_.end(), '\0');
   password_.clear();
-  if (!made || !AppendLogin(output_.Back(), userName_, proof)) {
+  std::vector<std::uint8_t> login;
+  if (!made || !AppendLogin(login, userName_, proof)) {
     EndLogin(LoginFailure::kLocal);
     return;
   }
+  output_.Append(login);
   state_ = State::kAwaitLoginResult;
   answerDeadlineMs_ = nowMs + times_.answerMs;
 }
@@ -282,7 +284,9 @@ void LinkClient::Tick(std::uint64_t nowMs) {
       return;
     }
   }
-  if (OutputSize() == 0 && nowMs - lastSentMs_ >= times_.keepAliveMs) AppendClientKeepAlive(output_.Back());
+  if (OutputSize() == 0 && nowMs - lastSentMs_ >= times_.keepAliveMs) {
+    output_.Add([&](auto& frame) { AppendClientKeepAlive(frame); });
+  }
 }
 
 std::uint64_t LinkClient::NextDeadlineMs() const {
@@ -304,10 +308,9 @@ std::uint64_t LinkClient::NextDeadlineMs() const {
 
 bool LinkClient::RequestUpgrade(std::uint64_t packageSize, std::uint64_t nowMs) {
   if (state_ != State::kReady || packageSize == 0) return false;
-  AppendUpgradeStart(output_.Back(), packageSize);
+  output_.Add([&](auto& frame) { AppendUpgradeStart(frame, packageSize); });
   packageSize_ = packageSize;
   sent_ = acknowledged_ = 0;
-  crc_ = Crc32();
   state_ = State::kAwaitUpgradeAnswer;
   answerDeadlineMs_ = nowMs + times_.answerMs;
   return true;
@@ -320,19 +323,37 @@ std::size_t LinkClient::PackageBytesWanted() const {
 
 void LinkClient::AddPackageBytes(const std::uint8_t* bytes, std::size_t size) {
   size = std::min(size, PackageBytesWanted());
-  if (size == 0) return;
-  AppendData(output_.Back(), bytes, size);
-  crc_.Add(bytes, size);
-  sent_ += size;
-  if (sent_ == packageSize_) {
-    AppendUpgradeEnd(output_.Back(), crc_.Value());
-    state_ = State::kConfirming;
+  if (std::uint8_t* room = size != 0 ? ReservePackageBytes() : nullptr) {
+    std::memcpy(room, bytes, size);
+    CommitPackageBytes(size);
   }
+}
+
+std::uint8_t* LinkClient::ReservePackageBytes() {
+  reserved_ = PackageBytesWanted();
+  if (reserved_ == 0) return nullptr;
+  return output_.Extend(kFrameHeaderSize + reserved_) + kFrameHeaderSize;
+}
+
+void LinkClient::CommitPackageBytes(std::size_t size) {
+  if (reserved_ == 0) return;
+  size = std::min(size, reserved_);
+  if (size == 0) {
+    output_.Shrink(kFrameHeaderSize + reserved_);
+    reserved_ = 0;
+    return;
+  }
+  output_.Shrink(reserved_ - size);
+  reserved_ = 0;
+  // The frame's header, written now that its length is known.
+  WriteFrameHeader(output_.Tail(kFrameHeaderSize + size), static_cast<std::uint16_t>(ClientFrame::kData), size);
+  sent_ += size;
+  if (sent_ == packageSize_) state_ = State::kConfirming;
 }
 
 void LinkClient::PackageUnreadable() {
   if (state_ != State::kSending) return;
-  AppendUpgradeAbort(output_.Back());
+  output_.Add([&](auto& frame) { AppendUpgradeAbort(frame); });
   EndUpgrade(false, UpgradeFailure::kPackageUnreadable);
 }
 
@@ -341,7 +362,7 @@ void LinkClient::Logout() {
   const bool loggedIn = LoggedIn();
   state_ = State::kEnded;
   if (loggedIn && OutputSize() == 0) {
-    AppendClientBye(output_.Back(), ByeReason::kLogout);
+    output_.Add([&](auto& frame) { AppendClientBye(frame, ByeReason::kLogout); });
   } else {
     output_.Clear();
   }

@@ -13,7 +13,6 @@
 
 #include "devlibs/link/core/byte_queue.h"
 #include "devlibs/link/core/challenge_response.h"
-#include "devlibs/link/core/crc32.h"
 #include "devlibs/link/core/link_messages.h"
 #include "devlibs/link/core/link_wire.h"
 
@@ -26,9 +25,10 @@ struct LinkTimes {
   std::uint32_t installLimitMs = 15 * 60 * 1000;  // whole package acknowledged -> UpgradeResult
 };
 
-// Package bytes go out once fewer than this many bytes wait to be sent, so
-// the output holds at most about two Data frames.
-constexpr std::size_t kOutputLowWater = kMaxDataPayload;
+// Package bytes are added while fewer than this many bytes wait to be sent:
+// one send call can take several Data frames, and the output never holds
+// much more than this whatever the package's size.
+constexpr std::size_t kOutputLowWater = 4 * kMaxDataPayload;
 
 enum class NoticeKind {
   kLoginAccepted,
@@ -115,6 +115,11 @@ class LinkClient {
   std::size_t PackageBytesWanted() const;
   // The next package bytes, at most PackageBytesWanted() of them.
   void AddPackageBytes(const std::uint8_t* bytes, std::size_t size);
+  // The same without a copy: room for PackageBytesWanted() bytes in the
+  // output (null when none are wanted), to be filled in place and then
+  // committed with the count written (0 takes the room back).
+  std::uint8_t* ReservePackageBytes();
+  void CommitPackageBytes(std::size_t size);
   // The package could not be read further: the upgrade is given up.
   void PackageUnreadable();
 
@@ -142,7 +147,7 @@ class LinkClient {
     kReady,
     kAwaitUpgradeAnswer,
     kSending,     // package bytes flow
-    kConfirming,  // every byte sent, UpgradeEnd sent; awaiting the result
+    kConfirming,  // every package byte sent; awaiting the result
     kEnded,
   };
 
@@ -179,7 +184,7 @@ class LinkClient {
   std::uint64_t sent_ = 0;
   std::uint64_t acknowledged_ = 0;
   std::uint64_t lastAdvanceMs_ = 0;
-  Crc32 crc_;
+  std::size_t reserved_ = 0;  // bytes of room given by ReservePackageBytes
 };
 
 }  // namespace tessaly::devlink

@@ -75,12 +75,6 @@ void AppendData(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, std::
   AppendFrame(out, static_cast<std::uint16_t>(ClientFrame::kData), bytes, size);
 }
 
-void AppendUpgradeEnd(std::vector<std::uint8_t>& out, std::uint32_t crc) {
-  ByteWriter w(4);
-  w.u32be(0, crc);
-  AppendTyped(out, ClientFrame::kUpgradeEnd, w.bytes());
-}
-
 void AppendUpgradeAbort(std::vector<std::uint8_t>& out) { AppendTyped(out, ClientFrame::kUpgradeAbort, {}); }
 
 ClientMessage DecodeClientFrame(const Frame& frame) {
@@ -107,10 +101,6 @@ ClientMessage DecodeClientFrame(const Frame& frame) {
     case ClientFrame::kData:
       if (frame.size == 0 || frame.size > kMaxDataPayload) return Malformed{};
       return DataMessage{frame.payload, frame.size};
-    case ClientFrame::kUpgradeEnd: {
-      UpgradeEndMessage end{r.u32be(0)};
-      return r.ok() ? ClientMessage{end} : Malformed{};
-    }
     case ClientFrame::kUpgradeAbort: return UpgradeAbortMessage{};
   }
   return UnknownFrame{frame.type};

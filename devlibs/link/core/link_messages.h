@@ -23,7 +23,6 @@ enum class ClientFrame : std::uint16_t {
   kBye = 0x0003,           // reason (1) | 3 zero bytes
   kUpgradeStart = 0x0010,  // package size (8)
   kData = 0x0011,          // 1 to kMaxDataPayload package bytes
-  kUpgradeEnd = 0x0012,    // CRC-32 of the package (4)
   kUpgradeAbort = 0x0013,  // empty
 };
 
@@ -57,7 +56,7 @@ enum class UpgradeAnswerStatus : std::uint8_t {
 
 enum class UpgradeResultStatus : std::uint8_t {
   kInstalled = 0,
-  kDamaged = 1,     // size or CRC-32 does not match
+  kDamaged = 1,     // the package's own checks failed
   kNotForThis = 2,  // the package is not for this device
   kFailed = 3,      // installing failed
 };
@@ -112,7 +111,6 @@ void AppendClientKeepAlive(std::vector<std::uint8_t>& out);
 void AppendClientBye(std::vector<std::uint8_t>& out, ByeReason reason);
 void AppendUpgradeStart(std::vector<std::uint8_t>& out, std::uint64_t packageSize);
 void AppendData(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, std::size_t size);
-void AppendUpgradeEnd(std::vector<std::uint8_t>& out, std::uint32_t crc);
 void AppendUpgradeAbort(std::vector<std::uint8_t>& out);
 
 struct Malformed {};           // a known type with a length that does not fit
@@ -134,13 +132,10 @@ struct DataMessage {
   const std::uint8_t* bytes = nullptr;  // points into the frame
   std::size_t size = 0;
 };
-struct UpgradeEndMessage {
-  std::uint32_t crc = 0;
-};
 struct UpgradeAbortMessage {};
 
 using ClientMessage = std::variant<Malformed, UnknownFrame, LoginMessage, KeepAliveMessage, ByeMessage,
-                                   UpgradeStartMessage, DataMessage, UpgradeEndMessage, UpgradeAbortMessage>;
+                                   UpgradeStartMessage, DataMessage, UpgradeAbortMessage>;
 ClientMessage DecodeClientFrame(const Frame& frame);
 
 // --- Device frames -------------------------------------------------------

@@ -44,11 +44,16 @@ HelloRead ReadHello(const LinkDialect& dialect, const std::uint8_t* data, std::s
   return HelloRead::kComplete;
 }
 
-void AppendFrame(std::vector<std::uint8_t>& out, std::uint16_t type, const std::uint8_t* payload, std::size_t size) {
+void WriteFrameHeader(std::uint8_t* at, std::uint16_t type, std::size_t size) {
   ByteWriter header(kFrameHeaderSize);
   header.u16be(0, type);
   header.u32be(4, static_cast<std::uint32_t>(size));
-  out.insert(out.end(), header.bytes().begin(), header.bytes().end());
+  std::memcpy(at, header.bytes().data(), kFrameHeaderSize);
+}
+
+void AppendFrame(std::vector<std::uint8_t>& out, std::uint16_t type, const std::uint8_t* payload, std::size_t size) {
+  out.resize(out.size() + kFrameHeaderSize);
+  WriteFrameHeader(out.data() + out.size() - kFrameHeaderSize, type, size);
   if (size != 0) out.insert(out.end(), payload, payload + size);
 }
 

@@ -67,6 +67,9 @@ constexpr std::size_t kMaxDataPayload = 256 * 1024;
 constexpr std::size_t kMaxControlPayload = 4096;
 
 void AppendFrame(std::vector<std::uint8_t>& out, std::uint16_t type, const std::uint8_t* payload, std::size_t size);
+// Writes a frame header for `size` payload bytes to the kFrameHeaderSize
+// bytes at `at` (for a payload written in place after it).
+void WriteFrameHeader(std::uint8_t* at, std::uint16_t type, std::size_t size);
 
 struct Frame {
   std::uint16_t type = 0;
