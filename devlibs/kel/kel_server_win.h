@@ -4,7 +4,6 @@
 // the device's answer; everything after comes through the callbacks.
 #pragma once
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -14,6 +13,7 @@
 #include "devlibs/kel/core/kel_reports.h"
 #include "devlibs/kel_client.h"
 #include "devlibs/link/link_session_win.h"
+#include "devlibs/link/winsock_use_win.h"
 
 namespace tessaly::kel {
 
@@ -60,28 +60,10 @@ class KelServer : public devlink::LinkNoticeSink {
     HANDLE handle_;
   };
 
-  // Winsock for one open server, released after the server's session.
-  class WinsockUse {
-   public:
-    WinsockUse() {
-      WSADATA data;
-      started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }
-    ~WinsockUse() {
-      if (started_) WSACleanup();
-    }
-    WinsockUse(const WinsockUse&) = delete;
-    WinsockUse& operator=(const WinsockUse&) = delete;
-    bool started() const { return started_; }
-
-   private:
-    bool started_;
-  };
-
   void Progress(const KelProgressCall& call);
   void Message(const KelMessageCall& call);
 
-  WinsockUse winsock_;
+  devlink::WinsockUse winsock_;  // first in, last out: after the session
   DevLibHandle handle_ = kNoDevLibHandle;
   devlink::LinkSession link_;
   KelProgressMapper mapper_;  // session thread only

@@ -1,33 +1,12 @@
-// CreateThread with a module reference per thread, FreeLibraryAndExitThread
-// at its end, and MsgWaitForMultipleObjects for joins and waits.
+// The session's thread (a module thread) and MsgWaitForMultipleObjects for
+// joins and waits.
 #include "devlibs/link/session_thread_win.h"
 
 #include <windows.h>
 
-#include <memory>
+#include "devlibs/common/module_thread_win.h"
 
 namespace tessaly::devlink {
-
-namespace {
-
-struct ThreadStart {
-  std::function<void()> body;
-  HMODULE module;
-};
-
-DWORD WINAPI SessionThreadMain(LPVOID parameter) {
-  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
-  try {
-    start->body();
-  } catch (...) {
-    // The body catches its own; nothing may unwind into the system's frame.
-  }
-  const HMODULE module = start->module;
-  start.reset();
-  FreeLibraryAndExitThread(module, 0);
-}
-
-}  // namespace
 
 SessionThread::~SessionThread() {
   if (handle_ != nullptr) CloseHandle(handle_);
@@ -35,27 +14,13 @@ SessionThread::~SessionThread() {
 
 bool SessionThread::Start(std::function<void()> body) {
   if (handle_ != nullptr) return false;
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SessionThreadMain),
-                          &module)) {
-    return false;
-  }
-  std::unique_ptr<ThreadStart> start;
-  try {
-    start = std::make_unique<ThreadStart>(ThreadStart{std::move(body), module});
-  } catch (...) {
-    FreeLibrary(module);
-    return false;
-  }
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, &SessionThreadMain, start.get(), 0, &id);
-  if (thread == nullptr) {
-    FreeLibrary(module);
-    return false;
-  }
-  start.release();
-  handle_ = thread;
+  // Suspended until its handle and id are stored: its first notice may
+  // already ask whether it is the current thread.
+  handle_ = devlibs::StartModuleThread(std::move(body), CREATE_SUSPENDED, &id);
+  if (handle_ == nullptr) return false;
   id_ = id;
+  ResumeThread(handle_);
   return true;
 }
 

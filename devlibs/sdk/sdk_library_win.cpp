@@ -1,18 +1,18 @@
 // Winsock's start and end, the wait times and the session table.
 #include "devlibs/sdk/sdk_library_win.h"
 
-#include <winsock2.h>
-
+#include <memory>
 #include <mutex>
 
 #include "devlibs/link/handle_table.h"
+#include "devlibs/link/winsock_use_win.h"
 
 namespace tessaly::sdk {
 
 namespace {
 
 std::mutex g_lock;  // guards the two below
-bool g_winsock = false;
+std::unique_ptr<devlink::WinsockUse> g_winsock;
 SdkWaitTimes g_times;
 devlink::HandleTable<SdkSession> g_sessions;
 
@@ -20,11 +20,8 @@ devlink::HandleTable<SdkSession> g_sessions;
 
 bool StartLibrary() {
   std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_winsock) {
-    WSADATA data;
-    g_winsock = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }
-  return g_winsock;
+  if (g_winsock == nullptr || !g_winsock->started()) g_winsock = std::make_unique<devlink::WinsockUse>();
+  return g_winsock->started();
 }
 
 void SetWaitTimes(const SdkWaitTimes& times) {
@@ -59,10 +56,7 @@ void StopLibrary() {
     if (session != nullptr) session->Logout();
   }
   std::lock_guard<std::mutex> guard(g_lock);
-  if (g_winsock) {
-    WSACleanup();
-    g_winsock = false;
-  }
+  g_winsock.reset();
 }
 
 }  // namespace tessaly::sdk

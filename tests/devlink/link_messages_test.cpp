@@ -21,6 +21,14 @@ Frame FrameOf(const std::vector<std::uint8_t>& bytes) {
   return f;
 }
 
+// `append` writes exactly the golden bytes.
+template <typename Append>
+void ExpectGolden(const char* name, Append append, const std::string& golden) {
+  std::vector<std::uint8_t> out;
+  append(out);
+  EXPECT_EQ(out, Hex(golden)) << name;
+}
+
 Proof Filled(std::uint8_t b) {
   Proof p;
   p.fill(b);
@@ -29,24 +37,14 @@ Proof Filled(std::uint8_t b) {
 
 TEST(ClientMessages, GoldenBytes) {
   const std::string proof(64, 'a');
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> built;
-    std::string golden;
-  };
-  std::vector<Case> cases;
-  auto add = [&](const char* name, auto append, std::string golden) {
-    std::vector<std::uint8_t> out;
-    append(out);
-    cases.push_back({name, out, golden});
-  };
-  add("Login", [](auto& o) { AppendLogin(o, "admin", Filled(0xAA)); }, "0001 0000 00000026  05 61646d696e" + proof);
-  add("KeepAlive", [](auto& o) { AppendClientKeepAlive(o); }, "0002 0000 00000000");
-  add("Bye", [](auto& o) { AppendClientBye(o, ByeReason::kLogout); }, "0003 0000 00000004  00 000000");
-  add("UpgradeStart", [](auto& o) { AppendUpgradeStart(o, 0x104000000ull); }, "0010 0000 00000008  0000000104000000");
-  add("Data", [](auto& o) { AppendData(o, Hex("0102").data(), 2); }, "0011 0000 00000002  0102");
-  add("UpgradeAbort", [](auto& o) { AppendUpgradeAbort(o); }, "0013 0000 00000000");
-  for (const Case& c : cases) EXPECT_EQ(c.built, Hex(c.golden)) << c.name;
+  ExpectGolden("Login", [](auto& o) { AppendLogin(o, "admin", Filled(0xAA)); },
+               "0001 0000 00000026  05 61646d696e" + proof);
+  ExpectGolden("KeepAlive", [](auto& o) { AppendClientKeepAlive(o); }, "0002 0000 00000000");
+  ExpectGolden("Bye", [](auto& o) { AppendClientBye(o, ByeReason::kLogout); }, "0003 0000 00000004  00 000000");
+  ExpectGolden("UpgradeStart", [](auto& o) { AppendUpgradeStart(o, 0x104000000ull); },
+               "0010 0000 00000008  0000000104000000");
+  ExpectGolden("Data", [](auto& o) { AppendData(o, Hex("0102").data(), 2); }, "0011 0000 00000002  0102");
+  ExpectGolden("UpgradeAbort", [](auto& o) { AppendUpgradeAbort(o); }, "0013 0000 00000000");
 }
 
 TEST(ClientMessages, DecodeWhatTheGoldenBytesSay) {
@@ -98,34 +96,23 @@ TEST(DeviceMessages, GoldenBytes) {
   event.param1 = 30;
   event.param2 = -1;
   event.text = "bye";
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> built;
-    std::string golden;
-  };
-  std::vector<Case> cases;
-  auto add = [&](const char* name, auto append, std::string golden) {
-    std::vector<std::uint8_t> out;
-    append(out);
-    cases.push_back({name, out, golden});
-  };
-  add("Challenge", [&](auto& o) { AppendChallenge(o, nonce); },
-      "8001 0000 00000024  0001 0000 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-  add("LoginResult", [](auto& o) { AppendLoginResult(o, LoginStatus::kWrongCredentials); },
-      "8002 0000 00000004  01 000000");
-  add("KeepAlive", [](auto& o) { AppendDeviceKeepAlive(o); }, "8003 0000 00000000");
-  add("Bye", [](auto& o) { AppendDeviceBye(o, ByeReason::kReboot); }, "8004 0000 00000004  01 000000");
-  add("UpgradeAnswer", [](auto& o) { AppendUpgradeAnswer(o, UpgradeAnswerStatus::kBusy); },
-      "8010 0000 00000004  02 000000");
-  add("Received", [](auto& o) { AppendReceived(o, 0x40000); }, "8011 0000 00000008  0000000000040000");
-  add("InstallProgress", [](auto& o) { AppendInstallProgress(o, 70); }, "8012 0000 00000004  46 000000");
-  add("UpgradeResult", [](auto& o) { AppendUpgradeResult(o, UpgradeResultStatus::kDamaged); },
-      "8013 0000 00000004  01 000000");
-  add("ServerInfo", [&](auto& o) { AppendServerInfo(o, info); },
-      "8020 0000 00000022  03 4e5652  08 56322e312b414243  03 534e31  00  001a2b3c4d5e 0000  00000002 00000010");
-  add("ServerEvent", [&](auto& o) { AppendServerEvent(o, event); },
-      "8021 0000 00000011  00000002 0000001e ffffffff  0003 627965");
-  for (const Case& c : cases) EXPECT_EQ(c.built, Hex(c.golden)) << c.name;
+  ExpectGolden("Challenge", [&](auto& o) { AppendChallenge(o, nonce); },
+               "8001 0000 00000024  0001 0000 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  ExpectGolden("LoginResult", [](auto& o) { AppendLoginResult(o, LoginStatus::kWrongCredentials); },
+               "8002 0000 00000004  01 000000");
+  ExpectGolden("KeepAlive", [](auto& o) { AppendDeviceKeepAlive(o); }, "8003 0000 00000000");
+  ExpectGolden("Bye", [](auto& o) { AppendDeviceBye(o, ByeReason::kReboot); }, "8004 0000 00000004  01 000000");
+  ExpectGolden("UpgradeAnswer", [](auto& o) { AppendUpgradeAnswer(o, UpgradeAnswerStatus::kBusy); },
+               "8010 0000 00000004  02 000000");
+  ExpectGolden("Received", [](auto& o) { AppendReceived(o, 0x40000); }, "8011 0000 00000008  0000000000040000");
+  ExpectGolden("InstallProgress", [](auto& o) { AppendInstallProgress(o, 70); }, "8012 0000 00000004  46 000000");
+  ExpectGolden("UpgradeResult", [](auto& o) { AppendUpgradeResult(o, UpgradeResultStatus::kDamaged); },
+               "8013 0000 00000004  01 000000");
+  ExpectGolden("ServerInfo", [&](auto& o) { AppendServerInfo(o, info); },
+               "8020 0000 00000022  03 4e5652  08 56322e312b414243  03 534e31  00  001a2b3c4d5e 0000"
+               "  00000002 00000010");
+  ExpectGolden("ServerEvent", [&](auto& o) { AppendServerEvent(o, event); },
+               "8021 0000 00000011  00000002 0000001e ffffffff  0003 627965");
 }
 
 TEST(DeviceMessages, DecodeWhatTheGoldenBytesSay) {
