@@ -95,14 +95,18 @@ class LinkClientTest : public ::testing::Test, protected ClientHarness {};
 
 TEST_F(LinkClientTest, HelloThenProofOverBothNoncesThenAccepted) {
   client.Start("admin", "secret", kHelloInstallReports, Counting(0x20), now);
-  EXPECT_EQ(Sent(), EncodeHello(SdkDialect(), kHelloInstallReports, Counting(0x20)));
+  const std::vector<std::uint8_t> hello = Sent();
+  EXPECT_EQ(hello, EncodeHello(SdkDialect(), kHelloInstallReports, Counting(0x20)));
   Device([](auto& o) { AppendChallenge(o, Counting(0x00)); });
   Proof expected{};
   ASSERT_TRUE(
       MakeLoginProof(hmac, SdkDialect().authLabel, "secret", Counting(0x00), Counting(0x20), "admin", expected));
   std::vector<std::uint8_t> login;
   AppendLogin(login, "admin", expected);
-  EXPECT_EQ(Sent(), login);
+  const std::vector<std::uint8_t> sent = Sent();
+  EXPECT_EQ(sent, login);
+  const std::string wire = std::string(hello.begin(), hello.end()) + std::string(sent.begin(), sent.end());
+  EXPECT_EQ(wire.find("secret"), std::string::npos) << "no password on the wire";
   EXPECT_FALSE(client.LoggedIn());
   Device([](auto& o) { AppendLoginResult(o, LoginStatus::kAccepted); });
   EXPECT_EQ(Kinds(), std::vector<NoticeKind>{NoticeKind::kLoginAccepted});
