@@ -154,7 +154,6 @@ struct Device {
   bool Has(Misbehaviour m) const { return (misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Has(WebMisbehaviour m) const { return (web.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Has(OnvifQuirk q) const { return (onvif.quirks & static_cast<std::uint32_t>(q)) != 0; }
-  bool Has(SessionMisbehaviour m) const { return (session.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Takes(ModifyKind k) const { return (modifyKinds & static_cast<std::uint32_t>(k)) != 0; }
   bool Knows(WebQuery q) const { return (web.queries & static_cast<std::uint32_t>(q)) != 0; }
   bool AnswersOld() const { return family == ProtocolFamily::Old; }
