@@ -126,7 +126,12 @@ KelResult KelServer::Update(const char* packagePath, KelUpdateProgressProc callb
   // its notice arrive.
   const bool answered = devlink::WaitServingSentMessages(answered_.get(), kKelAnswerMs + 1000);
   std::lock_guard<std::mutex> guard(lock_);
-  if (!answered || update_ == Answer::kLost) return KelResult::kNoAnswer;
+  if (!answered) {
+    // Reported as not started, so a late answer must report nothing.
+    progress_ = nullptr;
+    return KelResult::kNoAnswer;
+  }
+  if (update_ == Answer::kLost) return KelResult::kNoAnswer;
   return update_ == Answer::kYes ? KelResult::kOk : RefusalResult(updateFailure_);
 }
 
