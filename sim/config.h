@@ -45,6 +45,8 @@ struct DeviceEntry {
   bool hasStream = false;
   bool hasProgress = false;
   bool hasReboot = false;
+  bool hasSdk = false;
+  bool hasKel = false;
 };
 
 struct NetworkConfig {
