@@ -21,6 +21,9 @@ constexpr std::int32_t kFirstExTypeCode = 500;
 constexpr std::int32_t kFirstOnvifTypeCode = 900;
 // "late" without a web_delay of its own.
 constexpr std::uint32_t kDefaultLateWebMs = 3000;
+// install_time of a device that takes library sessions, unless told: its
+// installation reports come quickly.
+constexpr std::uint32_t kLibraryInstallMs = 1000;
 
 bool Fail(std::string& error, const std::string& where, const std::string& what) {
   error = where + ": " + what;
@@ -193,6 +196,7 @@ bool ApplyFirmwareKey(DeviceEntry& e, const std::string& key, const JsonValue& v
   } else if (key == "reboot_delay" || key == "off_time" || key == "install_time") {
     std::uint32_t& ms = key == "reboot_delay" ? f.rebootDelayMs : key == "off_time" ? f.offMs : f.installMs;
     if (!GetDelay(v, ms, unused) || unused != ms) return bad("expected milliseconds (0 to 60000)");
+    if (key == "install_time") e.hasInstallTime = true;
   } else if (key == "final_code") {
     if (!GetInt32(v, f.finalCode)) return bad("expected a 32-bit integer");
   } else if (key == "read_rate") {
@@ -256,9 +260,6 @@ bool ApplyServiceKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
   } else if (key == "session_rate") {
     if (!GetUint(v, 10000000, n)) return bad("expected KiB per second (0: no limit)");
     d.session.rateKiBs = static_cast<std::uint32_t>(n);
-  } else if (key == "install_ms") {
-    if (!GetUint(v, kMaxDelayMs, n)) return bad("expected milliseconds (0 to 60000)");
-    d.session.installMs = static_cast<std::uint32_t>(n);
   } else {
     return ApplyFirmwareKey(e, key, v, error);
   }
@@ -423,6 +424,7 @@ void ApplyServiceDefaults(const DeviceEntry& e, Device& d) {
   if (!e.hasModify) d.modifyKinds = DefaultModifyKinds(d);
   if (!e.hasSdk) d.session.sdk = DefaultSdk(d);
   if (!e.hasKel) d.session.kel = DefaultKel(d);
+  if (!e.hasInstallTime && (d.session.sdk || d.session.kel)) d.upgrade.installMs = kLibraryInstallMs;
   if (!e.hasOnvifUser) d.onvif.userName = d.userName;
   if (!e.hasOnvifPassword) d.onvif.password = d.password;
   if (d.onvif.model.empty()) d.onvif.model = d.typeText;

@@ -47,6 +47,7 @@ struct DeviceEntry {
   bool hasReboot = false;
   bool hasSdk = false;
   bool hasKel = false;
+  bool hasInstallTime = false;
 };
 
 struct NetworkConfig {

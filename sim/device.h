@@ -138,7 +138,9 @@ struct FirmwareSettings {
   RebootTiming reboot = RebootTiming::AtOnce;
   std::uint32_t rebootDelayMs = 8000;  // AfterDelay: how long it keeps answering
   std::uint32_t offMs = 15000;        // how long it stays off the network
-  std::uint32_t installMs = 20000;    // AfterInstall: progress 0 to 100 takes this long
+  // Installing takes this long: an AfterInstall stream device's progress
+  // from 0 to 100, or a library session's whole package to its result.
+  std::uint32_t installMs = 20000;
   std::int32_t finalCode = 0;         // the code of the plain stream's final reply "@code@"
   std::uint32_t readRate = 65536;     // SlowReader: bytes a second
   std::uint32_t misbehaviours = 0;  // UpgradeMisbehaviour bits
@@ -164,7 +166,6 @@ struct SessionSettings {
   bool kel = false;                // KEL sessions on port 4000 (default: type codes 100 to 199 and below 0)
   std::uint32_t misbehaviours = 0; // SessionMisbehaviour bits
   std::uint32_t rateKiBs = 0;      // package bytes taken per second, in KiB; 0: as fast as they come
-  std::uint32_t installMs = 1000;  // whole package to installed
 };
 
 struct Device {

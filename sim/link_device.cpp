@@ -302,7 +302,7 @@ void LinkDevice::Reboot() {
     SetServerState(ServerState::kRebooting);
     ServerEvent event;
     event.code = static_cast<std::uint32_t>(ServerEventCode::kRebooting);
-    event.param1 = kRebootSeconds;
+    event.param1 = profile_.rebootSeconds;
     output_.Add([&](auto& frame) { AppendServerEvent(frame, event); });
   }
   output_.Add([&](auto& frame) { AppendDeviceBye(frame, ByeReason::kReboot); });

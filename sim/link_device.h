@@ -32,8 +32,6 @@ constexpr std::uint64_t kMaxPackageBytes = 1ull << 32;
 constexpr std::uint32_t kDropAfterLoginMs = 500;
 // Install reports go out this many times over the installation.
 constexpr std::uint32_t kInstallReports = 10;
-// Seconds a restarting KEL device says it will be away.
-constexpr std::int32_t kRebootSeconds = 30;
 
 struct LinkDeviceProfile {
   const devlink::LinkDialect* dialect = nullptr;
@@ -41,6 +39,7 @@ struct LinkDeviceProfile {
   std::string password;
   std::uint32_t misbehaviours = 0;  // SessionMisbehaviour bits
   std::uint32_t installMs = 1000;
+  std::int32_t rebootSeconds = 30;  // KEL: how long a restarting device says it will be away
   devlink::ServerInfo info;         // KEL: what ServerInfo says (the state is the session's)
 };
 

@@ -83,7 +83,8 @@ LinkDeviceProfile LinkServer::ProfileOf(const Device& d, const devlink::LinkDial
   profile.userName = d.userName;
   profile.password = d.password;
   profile.misbehaviours = d.session.misbehaviours;
-  profile.installMs = d.session.installMs;
+  profile.installMs = d.upgrade.installMs;
+  profile.rebootSeconds = static_cast<std::int32_t>((static_cast<std::uint64_t>(d.upgrade.offMs) + 999) / 1000);
   profile.info.model = d.onvif.model;
   profile.info.firmware = d.firmware;
   profile.info.serial = DeviceSerial(d);
@@ -225,7 +226,8 @@ void LinkServer::Watch(int fd, Session& s) {
 }
 
 void LinkServer::RebootAfterUpgrade(int index) {
-  LogLine(DeviceLabel(devices_[static_cast<std::size_t>(index)]) + ": restarting after the upgrade");
+  const Device& d = devices_[static_cast<std::size_t>(index)];
+  LogLine(DeviceLabel(d) + ": restarting after the upgrade");
   std::vector<int> fds;
   for (const auto& [fd, s] : sessions_) {
     if (s.device == index) fds.push_back(fd);
@@ -236,6 +238,8 @@ void LinkServer::RebootAfterUpgrade(int index) {
     it->second.engine->Reboot();
     Pump(fd, it->second);
   }
+  const std::uint32_t offMs = d.Has(UpgradeMisbehaviour::NeverBack) ? DevicePower::kStaysOff : d.upgrade.offMs;
+  loop_.After(kPowerOffDelayMs, [this, index, offMs] { power_.Reboot(index, offMs); });
 }
 
 void LinkServer::Drop(int fd, bool reset) {

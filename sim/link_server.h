@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/device_power.h"
 #include "sim/event_loop.h"
 #include "sim/http_server.h"
 #include "sim/link_device.h"
@@ -27,13 +28,16 @@ constexpr std::uint32_t kLinkTickMs = 100;
 constexpr std::uint32_t kLinkStallHoldMs = 120000;
 // After an installed upgrade: the result's way out before the restart.
 constexpr std::uint32_t kRebootDelayMs = 200;
+// At the restart: the Bye's way out before the device leaves the network.
+constexpr std::uint32_t kPowerOffDelayMs = 100;
 // After a close: how long the client gets to read the last bytes.
 constexpr std::uint32_t kLinkLingerMs = 2000;
 constexpr std::size_t kMaxLinkSessions = 1024;
 
 class LinkServer {
  public:
-  LinkServer(EventLoop& loop, std::vector<Device>& devices) : loop_(loop), devices_(devices) {}
+  LinkServer(EventLoop& loop, std::vector<Device>& devices, DevicePower& power)
+      : loop_(loop), devices_(devices), power_(power) {}
   ~LinkServer() { CloseAll(); }
   LinkServer(const LinkServer&) = delete;
   LinkServer& operator=(const LinkServer&) = delete;
@@ -44,8 +48,10 @@ class LinkServer {
   // inside the device's namespace.
   bool OpenKel(int index, std::string& error);
 
-  // The device restarts after an installed upgrade. For now every link
-  // session of the device ends (each is told Bye, reboot, and closed).
+  // The device restarts after an installed upgrade: every link session of
+  // it ends (KEL sessions hear that it restarts; each is told Bye, reboot,
+  // and closed), then it leaves the network for its off_time (for good
+  // with never-back) through DevicePower, and comes back.
   void RebootAfterUpgrade(int index);
 
   void CloseAll();
@@ -78,6 +84,7 @@ class LinkServer {
 
   EventLoop& loop_;
   std::vector<Device>& devices_;
+  DevicePower& power_;
   OpenSslHmacSha256 hmac_;
   OpenSslRandom random_;
   std::unordered_map<int, Session> sessions_;

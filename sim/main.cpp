@@ -232,7 +232,7 @@ int Run(const Options& o) {
   });
   web.SetProgressSource([&](int index) { return firmware.Progress(index); });
   OnvifDiscoveryService wsDiscovery(loop, config.devices, o.seed + 1);
-  LinkServer links(loop, config.devices);
+  LinkServer links(loop, config.devices, power);
   links.AttachSdk(http);
   // A new HTTP port means a new listener, opened inside the device.
   control.OnHttpPortChange([&](int index, std::uint32_t, std::uint32_t port) {

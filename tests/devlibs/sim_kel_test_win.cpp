@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "devlibs/kel_client.h"
+#include "tests/devlibs/device_presence_win.h"
 #include "tests/devlibs/event_recorder_win.h"
 #include "tests/devlibs/package_files_win.h"
 #include "tests/devlibs/sim_network.h"
@@ -21,6 +22,8 @@ using namespace devlibs_test;
 
 constexpr DWORD kUpdateWaitMs = 60000;
 constexpr std::uint64_t kPackageBytes = 4 * 1024 * 1024;
+// The restart after an update, off the network and back (off_time 1.5 s).
+constexpr DWORD kRestartWaitMs = 10000;
 
 class KelDeviceTest : public ::testing::Test {
  protected:
@@ -164,13 +167,15 @@ TEST_F(KelDeviceTest, UpdateReportsProgressToTheEndFlagAndServerMessages) {
   bool restarting = false;
   for (const KelCallSeen& m : Messages()) {
     if (m.message == kKelMessageStateChanged) states.push_back(m.param1);
-    restarting |= m.message == kKelMessageRestarting && m.param1 > 0;
+    // Away for its off_time, 1.5 s, in whole seconds.
+    restarting |= m.message == kKelMessageRestarting && m.param1 == 2;
     EXPECT_TRUE(m.infoFilled || m.message == kKelMessageConnectionLost)
         << "KELNET_GetServerInfo works inside the message callback";
   }
   EXPECT_EQ(states, (std::vector<std::int32_t>{1, 2, 0, 3}));
   EXPECT_TRUE(restarting);
   EXPECT_EQ(Messages().back().param1, 1) << "lost because the device restarts";
+  EXPECT_TRUE(LeavesAndComesBack(net::kKelOk, kKelServerPort, kRestartWaitMs));
   EXPECT_EQ(Progress().size(), progress.size()) << "nothing after the end flag";
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "devlibs/device_sdk.h"
+#include "tests/devlibs/device_presence_win.h"
 #include "tests/devlibs/event_recorder_win.h"
 #include "tests/devlibs/package_files_win.h"
 #include "tests/devlibs/sim_network.h"
@@ -28,6 +29,8 @@ constexpr std::int32_t kRefused = static_cast<std::int32_t>(DeviceEvent::LoginRe
 constexpr DWORD kLoginWaitMs = 20000;
 constexpr DWORD kUpgradeWaitMs = 60000;
 constexpr std::uint64_t kPackageBytes = 4 * 1024 * 1024;
+// The restart after an upgrade, off the network and back (off_time 1.5 s).
+constexpr DWORD kRestartWaitMs = 10000;
 
 class SdkDeviceTest : public ::testing::Test {
  protected:
@@ -173,9 +176,11 @@ TEST_F(SdkDeviceTest, UpgradeReportsRisingProgressThenFinishesAndTheDeviceRestar
   EXPECT_EQ(percents.back(), 100);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end()) << "each value once";
-  // The device restarts after the upgrade: its connection goes.
+  // The device restarts after the upgrade: its connection goes, and the
+  // device leaves the network for its off_time and comes back.
   ASSERT_TRUE(recorder.WaitForSdkCode(kDisconnected, 10000));
   EXPECT_EQ(Outcomes(), (std::vector<std::int32_t>{kAccepted, kFinished, kDisconnected}));
+  EXPECT_TRUE(LeavesAndComesBack(net::kSdkOk, 80, kRestartWaitMs));
 }
 
 TEST_F(SdkDeviceTest, LoginFlagOneAsksForInstallReports) {

@@ -115,7 +115,7 @@ TEST(SimConfig, ServiceKeys) {
         "modify_silent": true, "web_misbehave": "late+never-close", "web_delay": 900,
         "web_queries": ["longsesn"], "onvif": true, "onvif_user": "operator", "onvif_password": "op",
         "onvif_quirks": ["nvt-only", "http-digest"], "onvif_delay": 50, "onvif_drop": 2, "sdk": true,
-        "kel": true, "session_misbehave": "stall+no-reboot", "session_rate": 256, "install_ms": 5000}]})",
+        "kel": true, "session_misbehave": "stall+no-reboot", "session_rate": 256, "install_time": 5000}]})",
                    c, error))
       << error;
   const Device& d = c.devices[0];
@@ -141,7 +141,7 @@ TEST(SimConfig, ServiceKeys) {
   EXPECT_TRUE(d.session.kel);
   EXPECT_EQ(SessionMisbehaviourNames(d.session.misbehaviours), "stall,no-reboot");
   EXPECT_EQ(d.session.rateKiBs, 256u);
-  EXPECT_EQ(d.session.installMs, 5000u);
+  EXPECT_EQ(d.upgrade.installMs, 5000u);
 }
 
 TEST(SimConfig, ServiceDefaultsFollowFamilyAndTypeCode) {
@@ -183,6 +183,10 @@ TEST(SimConfig, ServiceDefaultsFollowFamilyAndTypeCode) {
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(byType.devices[i].session.sdk, sdk[i]) << i;
     EXPECT_EQ(byType.devices[i].session.kel, kel[i]) << i;
+    // One install_time for both kinds of upgrade: a library device's
+    // installation reports come within a second, a stream device's
+    // progress takes 20 s, unless told.
+    EXPECT_EQ(byType.devices[i].upgrade.installMs, sdk[i] || kel[i] ? 1000u : 20000u) << i;
   }
 }
 
@@ -283,7 +287,7 @@ TEST(SimConfig, RefusesWhatCannotBeBuilt) {
       {R"({"devices": [{"ip": "10.0.0.1", "onvif_quirks": ["x"]}]})", "unknown ONVIF quirk \"x\""},
       {R"({"devices": [{"ip": "10.0.0.1", "session_misbehave": ["drop", "hang"]}]})",
        "unknown session misbehaviour \"hang\""},
-      {R"({"devices": [{"ip": "10.0.0.1", "install_ms": 60001}]})", "devices[0].install_ms"},
+      {R"({"devices": [{"ip": "10.0.0.1", "install_time": 60001}]})", "devices[0].install_time"},
       {R"({"devices": [{"ip": "10.0.0.1", "web_queries": ["serial"]}]})", "unknown web query \"serial\""},
       {R"({"devices": [{"ip": "10.0.0.1", "password": "0123456789012345678901234567890123"}]})",
        "devices[0].password"},

@@ -217,7 +217,7 @@ TEST(SimLinkDevice, UpgradeIsAcknowledgedInstalledAndTheDeviceRestarts) {
   EXPECT_GE(progressNotices, 3) << "an acknowledgement at least every MiB";
   EXPECT_EQ(wire.device.Action(), LinkAction::kNone);
   wire.Advance(900);
-  EXPECT_TRUE(wire.Kinds().empty()) << "installing takes install_ms";
+  EXPECT_TRUE(wire.Kinds().empty()) << "installing takes install_time";
   wire.Advance(200);
   EXPECT_EQ(wire.Kinds(), std::vector<NoticeKind>{NoticeKind::kUpgradeFinished});
   EXPECT_EQ(wire.device.Action(), LinkAction::kReboot);
