@@ -17,6 +17,27 @@ constexpr int kPaleChannel = 0xE0;
 
 }  // namespace
 
+std::wstring WritePackage(const Workspace& workspace, const std::wstring& name, std::size_t size) {
+  const std::wstring path = workspace.FilePath(name);
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 17 + 1);
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+  return path;
+}
+
+void FillPanel(HWND panel, const std::wstring& path, const std::wstring& password) {
+  ::SendDlgItemMessageW(panel, IDC_UPG_FILE_PATH, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  ::SendDlgItemMessageW(panel, IDC_UPG_PASSWORD, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
+}
+
+void PressPanelUpgrade(HWND panel) {
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_UPG_UPGRADE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_UPG_UPGRADE)));
+}
+
 void PanelE2eTest::SetUp() {
   E2eTest::SetUp();
   ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
@@ -34,14 +55,7 @@ void PanelE2eTest::SetUp() {
 }
 
 std::wstring PanelE2eTest::Package(const std::wstring& name, std::size_t size) const {
-  const std::wstring path = workspace.FilePath(name);
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 17 + 1);
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(file);
-  return path;
+  return WritePackage(workspace, name, size);
 }
 
 void PanelE2eTest::Select(const std::wstring& ip) {
@@ -59,14 +73,10 @@ void PanelE2eTest::SelectForUpgrade(const std::wstring& ip) {
 std::wstring PanelE2eTest::PanelText(UINT id) const { return WindowTextOf(PanelControl(id)); }
 
 void PanelE2eTest::Fill(const std::wstring& path, const std::wstring& password) const {
-  ::SendMessageW(PanelControl(IDC_UPG_FILE_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  ::SendMessageW(PanelControl(IDC_UPG_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
+  FillPanel(panel, path, password);
 }
 
-void PanelE2eTest::PressUpgrade() const {
-  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_UPG_UPGRADE, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(PanelControl(IDC_UPG_UPGRADE)));
-}
+void PanelE2eTest::PressUpgrade() const { PressPanelUpgrade(panel); }
 
 int PanelE2eTest::Bar() const {
   return static_cast<int>(::SendMessageW(PanelControl(IDC_UPG_PROGRESS), PBM_GETPOS, 0, 0));

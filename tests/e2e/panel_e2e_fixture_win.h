@@ -16,6 +16,13 @@ namespace tessaly::e2e {
 
 constexpr DWORD kPanelFieldTimeoutMs = 5000;
 
+// Writes a package of `size` bytes named `name` beside the program; its path.
+std::wstring WritePackage(const Workspace& workspace, const std::wstring& name, std::size_t size);
+// Types the package path and the password into the upgrade panel `panel`.
+void FillPanel(HWND panel, const std::wstring& path, const std::wstring& password);
+// Presses the panel's Upgrade button.
+void PressPanelUpgrade(HWND panel);
+
 class PanelE2eTest : public E2eTest {
  protected:
   // Starts the program, searches, and opens the Upgrade tab.

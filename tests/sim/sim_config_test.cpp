@@ -3,6 +3,7 @@
 // network that cannot be built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/byte_io.h"
@@ -317,6 +318,38 @@ TEST(SimConfig, DefaultNetworkFileLoads) {
   ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/bench-1000.json", bench, error)) << error;
   ASSERT_TRUE(FinishConfig(bench, error)) << error;
   EXPECT_EQ(bench.devices.size(), 1000u);
+}
+
+// A newcomer can upgrade a device through each library from the demo
+// network: a well-behaved SDK device and a KEL device whose firmware text
+// reads VERSION+MODEL, each in a subnet of the tool, and the KEL device
+// whose refused login shows the program's Chinese message.
+TEST(SimConfig, TheDemoNetworkHasLibraryDevicesToUpgrade) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/default.json", c, error)) << error;
+  ASSERT_TRUE(FinishConfig(c, error)) << error;
+  auto reachable = [&](const Device& d) {
+    for (const Segment& s : c.segments) {
+      for (const ToolAddress& tool : s.tool) {
+        if (s.name == d.segment && (tool.ip >> 8) == (d.net.ip >> 8)) return true;
+      }
+    }
+    return false;
+  };
+  auto has = [&](auto fits) { return std::any_of(c.devices.begin(), c.devices.end(), fits); };
+  EXPECT_TRUE(has([&](const Device& d) {
+    const bool sdkType = (d.typeCode >= 500 && d.typeCode <= 699) || (d.typeCode >= 800 && d.typeCode <= 899);
+    return sdkType && d.session.sdk && d.session.misbehaviours == 0 && reachable(d);
+  }));
+  EXPECT_TRUE(has([&](const Device& d) {
+    return d.typeCode >= 100 && d.typeCode <= 199 && d.session.kel && d.session.misbehaviours == 0 &&
+           d.firmware.find('+') != std::string::npos && reachable(d);
+  }));
+  EXPECT_TRUE(has([&](const Device& d) {
+    return d.session.kel && d.session.misbehaviours == static_cast<std::uint32_t>(SessionMisbehaviour::RefuseLogin) &&
+           reachable(d);
+  }));
 }
 
 }  // namespace
