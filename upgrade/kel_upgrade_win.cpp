@@ -100,48 +100,35 @@ KelWait CDlgUpgrade::KelConnect() {
   // this wait runs inside one of its handlers: that ends the wait too.
   const bool mainWasModal = m_pMainDlg->isModalLoopRunning();
   const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(m_engine.m_timing.kelConnectLimitMs);
-  KelWait wait = KelWait::kCutShort;
+  bool closing = false;
   bool waiting = true;
-  while (waiting) {
-    if (job->state == KelConnectJob::kOpened) {
-      wait = KelWait::kOpened;
-      break;
-    }
+  while (waiting && job->state != KelConnectJob::kOpened) {
     MSG msg;
     while (waiting && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         // Left for the loops further out, which end on it.
         ::PostQuitMessage(static_cast<int>(msg.wParam));
-        wait = KelWait::kClosing;
-        waiting = false;
-        break;
+        closing = true;
+      } else {
+        m_pMainDlg->DispatchAsModal(msg);
+        closing = m_bClosing || (mainWasModal && !m_pMainDlg->isModalLoopRunning());
       }
-      m_pMainDlg->DispatchAsModal(msg);
-      if (m_bClosing || (mainWasModal && !m_pMainDlg->isModalLoopRunning())) {
-        wait = KelWait::kClosing;
-        waiting = false;
-      } else if (msg.message == WM_CLOSE) {
-        waiting = false;
-      }
+      waiting = !closing && msg.message != WM_CLOSE;
     }
-    if (!waiting) break;
     const ULONGLONG now = ::GetTickCount64();
     // A worker that has ended without handing a server over has none.
-    if (now >= deadline || ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
-      if (job->state == KelConnectJob::kOpened) wait = KelWait::kOpened;
-      break;
-    }
+    if (!waiting || now >= deadline || ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) break;
     const HANDLE wakers[] = {job->event, thread};
     ::MsgWaitForMultipleObjectsEx(2, wakers, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
   m_hKelEvent = nullptr;
   // A server opened at the last moment is taken all the same; otherwise the
-  // worker is let go.
+  // worker is let go (the window's close may have done so already).
   DevLibHandle server = kNoDevLibHandle;
   const bool claimed = m_kelConnect != nullptr && job->Claim(server);
   m_kelConnect.reset();
   if (claimed) m_hKelServer = server;
-  if (wait == KelWait::kClosing) return wait;
+  if (closing) return KelWait::kClosing;
   return claimed ? KelWait::kOpened : KelWait::kCutShort;
 }
 
