@@ -125,11 +125,15 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_upgradeDialog.OnSdkUpgradeStage();
       return 1;
     case WM_SDK_DISCONNECTED:
-      if (m_nSdkUpgradeStage == 0) {
-        if (m_hSdkLogin != 0) {
-          QV_NET_Logout(m_hSdkLogin);
-          m_hSdkLogin = 0;
-        }
+      // "Connect fail!" belongs to an upgrade's session that has had no
+      // upgrade event yet, once (the upgrade is over). A modify's session
+      // only proved the password; the device moving to its new address ends
+      // it, and it goes quietly.
+      if (m_nSdkOperation != kSdkOperationUpgrade) {
+        SdkLogout();
+      } else if (m_nSdkUpgradeStage == 0) {
+        m_nSdkUpgradeStage = -1;
+        SdkLogout();
         m_bUpgrading = 0;
         m_bUpgradeBusy = 0;
         m_upgradeDialog.m_strFilePath.clear();

@@ -217,6 +217,8 @@ class COrvikDlg : public CDialog {
   virtual void ModifyOverOnvif();
   void ModifyOverOldBroadcast();
   int SdkLogin(const std::wstring& userName, const std::wstring& password);
+  // Logs the device SDK session out, if there is one, and sets m_hSdkLogin to 0.
+  void SdkLogout();
   // The selected device's address and port with this account and callback.
   LoginRecordSource LoginSourceFor(const std::wstring& userName, const std::wstring& password, DeviceEventProc callback);
   int CheckWebAuthority(const std::wstring& userName, const std::wstring& password);

@@ -28,6 +28,17 @@ void ByteWriter::u32be(std::size_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
 }
 
+void ByteWriter::u16be(std::size_t offset, std::uint16_t value) {
+  if (!fits(offset, 2)) return;
+  bytes_[offset] = static_cast<std::uint8_t>(value >> 8);
+  bytes_[offset + 1] = static_cast<std::uint8_t>(value);
+}
+
+void ByteWriter::u64be(std::size_t offset, std::uint64_t value) {
+  if (!fits(offset, 8)) return;
+  for (int i = 0; i < 8; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(value >> (8 * (7 - i)));
+}
+
 void ByteWriter::text(std::size_t offset, std::size_t fieldSize, std::string_view text) {
   if (fieldSize == 0 || !fits(offset, fieldSize)) return;
   std::size_t n = text.size() < fieldSize ? text.size() : fieldSize - 1;
@@ -64,6 +75,18 @@ std::uint32_t ByteReader::u32be(std::size_t offset) {
   if (!fits(offset, 4)) return 0;
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = (v << 8) | data_[offset + i];
+  return v;
+}
+
+std::uint16_t ByteReader::u16be(std::size_t offset) {
+  if (!fits(offset, 2)) return 0;
+  return static_cast<std::uint16_t>((data_[offset] << 8) | data_[offset + 1]);
+}
+
+std::uint64_t ByteReader::u64be(std::size_t offset) {
+  if (!fits(offset, 8)) return 0;
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | data_[offset + i];
   return v;
 }
 

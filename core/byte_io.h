@@ -23,6 +23,8 @@ class ByteWriter {
   void u8(std::size_t offset, std::uint8_t value);
   void u32le(std::size_t offset, std::uint32_t value);
   void u32be(std::size_t offset, std::uint32_t value);
+  void u16be(std::size_t offset, std::uint16_t value);
+  void u64be(std::size_t offset, std::uint64_t value);
   void i32le(std::size_t offset, std::int32_t value) { u32le(offset, static_cast<std::uint32_t>(value)); }
   // Copies `text` into the field [offset, offset + fieldSize) and zero-fills
   // the rest. A text of fieldSize bytes or more keeps only its first
@@ -54,6 +56,8 @@ class ByteReader {
   std::uint8_t u8(std::size_t offset);
   std::uint32_t u32le(std::size_t offset);
   std::uint32_t u32be(std::size_t offset);
+  std::uint16_t u16be(std::size_t offset);
+  std::uint64_t u64be(std::size_t offset);
   std::int32_t i32le(std::size_t offset) { return static_cast<std::int32_t>(u32le(offset)); }
   // The bytes from `offset` up to the first zero byte, never past the end of
   // the block (a text without a terminator ends at the block's end).

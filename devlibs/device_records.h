@@ -83,27 +83,50 @@ static_assert(offsetof(OnvifDeviceInfo, nChannels) == 1180, "OnvifDeviceInfo lay
 static_assert(offsetof(OnvifDeviceInfo, byDhcp) == 1184, "OnvifDeviceInfo layout");
 static_assert(offsetof(OnvifDeviceInfo, byReserved1185) == 1185, "OnvifDeviceInfo layout");
 
-// Progress record the KEL library passes to its update callback. Only the
-// percent and the end flag are defined; the leading bytes are the library's.
+// Progress record the KEL library passes to its update callback. The program
+// relies on the percent and the end flag; the leading fields tell more.
 struct KelProgress {
-  std::uint8_t byReserved0[12];
-  std::int32_t nPercent;        // signed percent, normally 0 to 100
-  std::int32_t nEnded;          // non-zero once the library has ended the update
+  std::int32_t nResult;         // 0, or the kKelError... code the update ended with
+  std::int32_t nPhase;          // 1 transfer, 2 installation, 3 ended
+  std::uint32_t dwReserved8;    // 0
+  std::int32_t nPercent;        // signed percent, 0 to 100: 100 only at a successful end
+  std::int32_t nEnded;          // non-zero once the library has ended the update (last record)
 };
 
 static_assert(sizeof(KelProgress) == 20, "KelProgress size");
-static_assert(offsetof(KelProgress, byReserved0) == 0, "KelProgress layout");
+static_assert(offsetof(KelProgress, nResult) == 0, "KelProgress layout");
+static_assert(offsetof(KelProgress, nPhase) == 4, "KelProgress layout");
+static_assert(offsetof(KelProgress, dwReserved8) == 8, "KelProgress layout");
 static_assert(offsetof(KelProgress, nPercent) == 12, "KelProgress layout");
 static_assert(offsetof(KelProgress, nEnded) == 16, "KelProgress layout");
 
 // Server information filled by KELNET_GetServerInfo, 156 bytes. The caller
-// zero-fills it and sets nSize to 156 before the call.
+// zero-fills it and sets nSize to 156 before the call. Texts are ANSI,
+// zero-terminated, cut at whole characters.
 struct KelServerInfo {
-  std::int32_t nSize;
-  std::uint8_t byInfo[152];
+  std::int32_t nSize;           // 156, set by the caller
+  char szModel[32];             // device model
+  char szFirmware[32];          // firmware version as the device reports it
+  char szSerial[32];            // serial number
+  char szName[32];              // device name
+  std::uint8_t byMac[6];        // MAC address
+  std::uint8_t byReserved138[2];
+  std::int32_t nState;          // 0 idle, 1 receiving a package, 2 installing, 3 restarting, -1 connection lost
+  std::int32_t nChannels;       // video channels
+  std::int32_t nUpdatePercent;  // percent of the running or last update (as in KelProgress), 0 before any
+  std::int32_t nProtocolVersion;  // the device link protocol version spoken (1)
 };
 
 constexpr std::int32_t kKelServerInfoSize = 156;
 static_assert(sizeof(KelServerInfo) == kKelServerInfoSize, "KelServerInfo size");
 static_assert(offsetof(KelServerInfo, nSize) == 0, "KelServerInfo layout");
-static_assert(offsetof(KelServerInfo, byInfo) == 4, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, szModel) == 4, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, szFirmware) == 36, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, szSerial) == 68, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, szName) == 100, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, byMac) == 132, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, byReserved138) == 138, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, nState) == 140, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, nChannels) == 144, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, nUpdatePercent) == 148, "KelServerInfo layout");
+static_assert(offsetof(KelServerInfo, nProtocolVersion) == 152, "KelServerInfo layout");

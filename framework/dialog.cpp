@@ -78,16 +78,7 @@ INT_PTR CDialog::DoModal() {
       if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    bool consumed = false;
-    for (HWND h = msg.hwnd; h != nullptr && !consumed; h = ::GetParent(h)) {
-      CWnd* object = CWnd::FromHandle(h);
-      if (object != nullptr && object->PreTranslateMessage(&msg)) consumed = true;
-      if (h == m_hWnd) break;
-    }
-    if (consumed) continue;
-    if (m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, &msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
+    DispatchAsModal(msg);
   }
   m_bInModalLoop = false;
   if (ownerWasEnabled) {
@@ -100,6 +91,17 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
   m_nModalResult = result;
   return result;
+}
+
+void CDialog::DispatchAsModal(MSG& msg) {
+  for (HWND h = msg.hwnd; h != nullptr; h = ::GetParent(h)) {
+    CWnd* object = CWnd::FromHandle(h);
+    if (object != nullptr && object->PreTranslateMessage(&msg)) return;
+    if (h == m_hWnd) break;
+  }
+  if (m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, &msg)) return;
+  ::TranslateMessage(&msg);
+  ::DispatchMessageW(&msg);
 }
 
 void CDialog::EndDialog(INT_PTR result) {

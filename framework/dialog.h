@@ -23,6 +23,10 @@ class CDialog : public CWnd {
   // result and hides the window; the owner destroys it.
   void EndDialog(INT_PTR result);
   bool UpdateData(bool saveAndValidate = true);
+  // Hands `msg` on as this dialog's modal loop does: pre-translation by the
+  // windows from the target up to the dialog, the dialog keys, then
+  // translation and dispatch. For a message loop nested in a handler.
+  void DispatchAsModal(MSG& msg);
   // The window a modal run disables and returns to.
   void SetOwner(CWnd* owner) { m_pParentWnd = owner; }
 

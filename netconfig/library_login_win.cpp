@@ -19,14 +19,17 @@ LoginRecordSource COrvikDlg::LoginSourceFor(const std::wstring& userName, const 
 }
 
 int COrvikDlg::SdkLogin(const std::wstring& userName, const std::wstring& password) {
-  if (m_hSdkLogin != 0) {
-    m_libraryCalls.sdkLogout(m_hSdkLogin);
-    m_hSdkLogin = 0;
-  }
+  SdkLogout();
   LoginRecordSource source = LoginSourceFor(userName, password, &COrvikDlg::SdkEventCallback);
   source.loginFlag = m_nSdkLoginFlag == 1;
   const DeviceLoginRecord record = MakeSdkLoginRecord(source);
   m_sdkContext.ownerWindow = m_hWnd;
   m_hSdkLogin = m_libraryCalls.sdkLogin(&record);
   return m_hSdkLogin != 0 ? 1 : 0;
+}
+
+void COrvikDlg::SdkLogout() {
+  if (m_hSdkLogin == 0) return;
+  m_libraryCalls.sdkLogout(m_hSdkLogin);
+  m_hSdkLogin = 0;
 }

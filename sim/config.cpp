@@ -21,6 +21,9 @@ constexpr std::int32_t kFirstExTypeCode = 500;
 constexpr std::int32_t kFirstOnvifTypeCode = 900;
 // "late" without a web_delay of its own.
 constexpr std::uint32_t kDefaultLateWebMs = 3000;
+// install_time of a device that takes library sessions, unless told: its
+// installation reports come quickly.
+constexpr std::uint32_t kLibraryInstallMs = 1000;
 
 bool Fail(std::string& error, const std::string& where, const std::string& what) {
   error = where + ": " + what;
@@ -163,6 +166,9 @@ bool ApplyNameSetKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
   } else if (key == "onvif_quirks") {
     ok = GetNameSet(v, ParseOnvifQuirk, d.onvif.quirks, unknown);
     noun = "ONVIF quirk";
+  } else if (key == "session_misbehave") {
+    ok = GetNameSet(v, ParseSessionMisbehaviour, d.session.misbehaviours, unknown);
+    noun = "session misbehaviour";
   }
   if (ok) return true;
   return Fail(error, e.where + "." + key,
@@ -190,6 +196,7 @@ bool ApplyFirmwareKey(DeviceEntry& e, const std::string& key, const JsonValue& v
   } else if (key == "reboot_delay" || key == "off_time" || key == "install_time") {
     std::uint32_t& ms = key == "reboot_delay" ? f.rebootDelayMs : key == "off_time" ? f.offMs : f.installMs;
     if (!GetDelay(v, ms, unused) || unused != ms) return bad("expected milliseconds (0 to 60000)");
+    if (key == "install_time") e.hasInstallTime = true;
   } else if (key == "final_code") {
     if (!GetInt32(v, f.finalCode)) return bad("expected a 32-bit integer");
   } else if (key == "read_rate") {
@@ -247,6 +254,12 @@ bool ApplyServiceKey(DeviceEntry& e, const std::string& key, const JsonValue& v,
   } else if (key == "onvif_drop") {
     if (!GetUint(v, 1000000, n)) return bad("expected a number of probes");
     d.onvif.dropProbes = static_cast<std::uint32_t>(n);
+  } else if (key == "sdk" || key == "kel") {
+    if (!GetBool(v, key == "sdk" ? d.session.sdk : d.session.kel)) return bad("expected true or false");
+    (key == "sdk" ? e.hasSdk : e.hasKel) = true;
+  } else if (key == "session_rate") {
+    if (!GetUint(v, 10000000, n)) return bad("expected KiB per second (0: no limit)");
+    d.session.rateKiBs = static_cast<std::uint32_t>(n);
   } else {
     return ApplyFirmwareKey(e, key, v, error);
   }
@@ -302,7 +315,7 @@ bool ApplyDeviceKey(DeviceEntry& e, const std::string& key, const JsonValue& v, 
     if (!GetDelay(v, d.delayMinMs, d.delayMaxMs))
       return bad("expected milliseconds (0 to 60000) or [min, max]");
   } else if (key == "misbehave" || key == "modify" || key == "web_misbehave" || key == "web_queries" ||
-             key == "onvif_quirks") {
+             key == "onvif_quirks" || key == "session_misbehave") {
     return ApplyNameSetKey(e, key, v, error);
   } else if (key == "count") {
     if (!GetUint(v, kMaxDevices, n) || n == 0) return bad("expected 1 to 10000");
@@ -397,12 +410,21 @@ std::uint32_t DefaultModifyKinds(const Device& d) {
   return 0;
 }
 
+// The device library sessions a device takes unless told: device SDK
+// sessions from 500 to 899 (the program upgrades 500 to 699 and 800 to 899
+// through them), KEL sessions from 100 to 199 and below 0.
+bool DefaultSdk(const Device& d) { return d.typeCode >= kFirstExTypeCode && d.typeCode < kFirstOnvifTypeCode; }
+bool DefaultKel(const Device& d) { return d.typeCode < 0 || (d.typeCode >= 100 && d.typeCode < 200); }
+
 void ApplyServiceDefaults(const DeviceEntry& e, Device& d) {
   const FirmwareSettings firmware = DefaultFirmware(d.typeCode);
   if (!e.hasStream) d.upgrade.stream = firmware.stream;
   if (!e.hasProgress) d.upgrade.progress = firmware.progress;
   if (!e.hasReboot) d.upgrade.reboot = firmware.reboot;
   if (!e.hasModify) d.modifyKinds = DefaultModifyKinds(d);
+  if (!e.hasSdk) d.session.sdk = DefaultSdk(d);
+  if (!e.hasKel) d.session.kel = DefaultKel(d);
+  if (!e.hasInstallTime && (d.session.sdk || d.session.kel)) d.upgrade.installMs = kLibraryInstallMs;
   if (!e.hasOnvifUser) d.onvif.userName = d.userName;
   if (!e.hasOnvifPassword) d.onvif.password = d.password;
   if (d.onvif.model.empty()) d.onvif.model = d.typeText;

@@ -45,6 +45,9 @@ struct DeviceEntry {
   bool hasStream = false;
   bool hasProgress = false;
   bool hasReboot = false;
+  bool hasSdk = false;
+  bool hasKel = false;
+  bool hasInstallTime = false;
 };
 
 struct NetworkConfig {

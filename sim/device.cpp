@@ -89,6 +89,19 @@ constexpr NameEntry<RebootTiming> kRebootTimingNames[] = {
     {RebootTiming::AfterInstall, "after-install"},
 };
 
+constexpr NameEntry<SessionMisbehaviour> kSessionMisbehaviourNames[] = {
+    {SessionMisbehaviour::RefuseLogin, "refuse-login"},
+    {SessionMisbehaviour::StallLogin, "stall-login"},
+    {SessionMisbehaviour::Stall, "stall"},
+    {SessionMisbehaviour::Drop, "drop"},
+    {SessionMisbehaviour::RefuseUpgrade, "refuse-upgrade"},
+    {SessionMisbehaviour::DropOnUpgrade, "drop-on-upgrade"},
+    {SessionMisbehaviour::StallUpgrade, "stall-upgrade"},
+    {SessionMisbehaviour::DropUpgrade, "drop-upgrade"},
+    {SessionMisbehaviour::FailUpgrade, "fail-upgrade"},
+    {SessionMisbehaviour::NoReboot, "no-reboot"},
+};
+
 template <typename T, std::size_t N>
 bool ParseName(const NameEntry<T> (&table)[N], const std::string& text, T& out) {
   for (const auto& e : table) {
@@ -152,11 +165,16 @@ const char* FirmwareStreamName(FirmwareStream stream) {
   return "?";
 }
 
+bool ParseSessionMisbehaviour(const std::string& text, SessionMisbehaviour& out) {
+  return ParseName(kSessionMisbehaviourNames, text, out);
+}
+
 std::string MisbehaviourNames(std::uint32_t set) { return NamesOf(kMisbehaviourNames, set); }
 std::string ModifyKindNames(std::uint32_t set) { return NamesOf(kModifyKindNames, set); }
 std::string WebMisbehaviourNames(std::uint32_t set) { return NamesOf(kWebMisbehaviourNames, set); }
 std::string OnvifQuirkNames(std::uint32_t set) { return NamesOf(kOnvifQuirkNames, set); }
 std::string UpgradeMisbehaviourNames(std::uint32_t set) { return NamesOf(kUpgradeMisbehaviourNames, set); }
+std::string SessionMisbehaviourNames(std::uint32_t set) { return NamesOf(kSessionMisbehaviourNames, set); }
 
 std::string MacText(const std::array<std::uint8_t, 6>& mac) {
   char buf[18];

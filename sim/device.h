@@ -138,10 +138,34 @@ struct FirmwareSettings {
   RebootTiming reboot = RebootTiming::AtOnce;
   std::uint32_t rebootDelayMs = 8000;  // AfterDelay: how long it keeps answering
   std::uint32_t offMs = 15000;        // how long it stays off the network
-  std::uint32_t installMs = 20000;    // AfterInstall: progress 0 to 100 takes this long
+  // Installing takes this long: an AfterInstall stream device's progress
+  // from 0 to 100, or a library session's whole package to its result.
+  std::uint32_t installMs = 20000;
   std::int32_t finalCode = 0;         // the code of the plain stream's final reply "@code@"
   std::uint32_t readRate = 65536;     // SlowReader: bytes a second
   std::uint32_t misbehaviours = 0;  // UpgradeMisbehaviour bits
+};
+
+// Ways a device link session (device SDK on the HTTP port, KEL on port
+// 4000) departs from a well-behaved device.
+enum class SessionMisbehaviour : std::uint32_t {
+  RefuseLogin = 1u << 0,    // every login is refused, even with the account
+  StallLogin = 1u << 1,     // the Hello is never answered
+  Stall = 1u << 2,          // after the login: reads nothing, sends nothing (a hung device, a pulled cable)
+  Drop = 1u << 3,           // half a second after the login: the connection is reset
+  RefuseUpgrade = 1u << 4,  // every upgrade request is refused
+  DropOnUpgrade = 1u << 5,  // an upgrade request resets the connection before any answer
+  StallUpgrade = 1u << 6,   // at half the package: reads nothing, sends nothing
+  DropUpgrade = 1u << 7,    // at half the package: the connection is reset
+  FailUpgrade = 1u << 8,    // the whole package is taken, then installing fails
+  NoReboot = 1u << 9,       // no restart after an installed upgrade
+};
+
+struct SessionSettings {
+  bool sdk = false;                // device SDK sessions on the HTTP port (default: type codes 500 to 899)
+  bool kel = false;                // KEL sessions on port 4000 (default: type codes 100 to 199 and below 0)
+  std::uint32_t misbehaviours = 0; // SessionMisbehaviour bits
+  std::uint32_t rateKiBs = 0;      // package bytes taken per second, in KiB; 0: as fast as they come
 };
 
 struct Device {
@@ -173,6 +197,7 @@ struct Device {
   // Off the network (rebooting after an upgrade): no address on eth0, and
   // no service answers.
   bool off = false;
+  SessionSettings session;
 
   bool Has(Misbehaviour m) const { return (misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
   bool Has(WebMisbehaviour m) const { return (web.misbehaviours & static_cast<std::uint32_t>(m)) != 0; }
@@ -192,7 +217,8 @@ bool ParseMisbehaviour(const std::string& text, Misbehaviour& out);
 std::string MisbehaviourNames(std::uint32_t set);
 // The same for the other sets of names: modify kinds ("old", "new", "ex"),
 // web misbehaviours ("refuse", "late", ...), web queries ("authority",
-// "serialnum", "longsesn") and ONVIF quirks ("nvt-only", ...).
+// "serialnum", "longsesn"), ONVIF quirks ("nvt-only", ...) and session
+// misbehaviours ("refuse-login", ...).
 bool ParseModifyKind(const std::string& text, ModifyKind& out);
 bool ParseWebMisbehaviour(const std::string& text, WebMisbehaviour& out);
 bool ParseWebQuery(const std::string& text, WebQuery& out);
@@ -205,6 +231,8 @@ std::string ModifyKindNames(std::uint32_t set);
 std::string WebMisbehaviourNames(std::uint32_t set);
 std::string OnvifQuirkNames(std::uint32_t set);
 std::string UpgradeMisbehaviourNames(std::uint32_t set);
+bool ParseSessionMisbehaviour(const std::string& text, SessionMisbehaviour& out);
+std::string SessionMisbehaviourNames(std::uint32_t set);
 
 // "00:1A:2B:3C:4D:5E": upper-case hex, colon separated.
 std::string MacText(const std::array<std::uint8_t, 6>& mac);

@@ -20,6 +20,7 @@
 #include "sim/firmware_service.h"
 #include "sim/firmware_stream.h"
 #include "sim/http_server.h"
+#include "sim/link_server.h"
 #include "sim/log.h"
 #include "sim/modify_service.h"
 #include "sim/netns.h"
@@ -129,6 +130,8 @@ void ListDevices(const NetworkConfig& config) {
                 d.typeText.c_str(), d.typeCode, DottedText(d.net.ip).c_str(), DottedText(d.net.mask).c_str(),
                 FamilyName(d.family), d.name.c_str(), d.firmware.c_str(), d.delayMinMs, d.delayMaxMs,
                 d.misbehaviours ? " misbehave " : "", MisbehaviourNames(d.misbehaviours).c_str());
+    std::printf("    sdk %s, kel %s%s%s\n", d.session.sdk ? "on" : "off", d.session.kel ? "on" : "off",
+                d.session.misbehaviours ? ", session " : "", SessionMisbehaviourNames(d.session.misbehaviours).c_str());
     std::printf("    modify %s, web %s%s%s, onvif %s%s%s, stream %s%s%s%s\n",
                 d.modifyKinds ? ModifyKindNames(d.modifyKinds).c_str() : "none",
                 d.web.enabled ? std::to_string(d.net.httpPort).c_str() : "off", d.web.misbehaviours ? " " : "",
@@ -229,6 +232,8 @@ int Run(const Options& o) {
   });
   web.SetProgressSource([&](int index) { return firmware.Progress(index); });
   OnvifDiscoveryService wsDiscovery(loop, config.devices, o.seed + 1);
+  LinkServer links(loop, config.devices, power);
+  links.AttachSdk(http);
   // A new HTTP port means a new listener, opened inside the device.
   control.OnHttpPortChange([&](int index, std::uint32_t, std::uint32_t port) {
     std::string e;
@@ -242,7 +247,10 @@ int Run(const Options& o) {
   }
   for (const Device& d : config.devices) {
     bool ok = network.InDevice(
-        d.index, [&] { return discovery.Open(d.index, error) && web.Open(d.index, error) && wsDiscovery.Open(d.index, error); });
+        d.index, [&] {
+          return discovery.Open(d.index, error) && web.Open(d.index, error) && wsDiscovery.Open(d.index, error) &&
+                 links.OpenKel(d.index, error);
+        });
     if (!ok) {
       LogLine(DeviceLabel(d) + ": " + (error.empty() ? "cannot enter namespace" : error));
       return 1;
@@ -262,6 +270,7 @@ int Run(const Options& o) {
   loop.Run();
   wsDiscovery.CloseAll();
   firmware.CloseAll();
+  links.CloseAll();
   http.CloseAll();
   discovery.CloseAll();
   network.TearDown();

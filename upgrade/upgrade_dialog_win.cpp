@@ -5,14 +5,14 @@
 
 #include "app/orvik_dlg_win.h"
 #include "app/skin_path_win.h"
-#include "devlibs/kel_client.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "upgrade/panel_sink_win.h"
 
 namespace {
 constexpr COLORREF kPanelColour = RGB(248, 248, 248);
-// How long a closing panel waits for a running worker before ending it.
+// How long a closing panel waits for a running worker before ending it (a
+// KEL connect worker is left to end by itself instead).
 constexpr DWORD kWorkerStopWaitMs = 2000;
 const wchar_t kNote[] =
     L"The upgrading process will be 1 to 10 minutes, please don't disconnect power to the device during the "
@@ -38,6 +38,8 @@ CDlgUpgrade::~CDlgUpgrade() {
   m_bClosing = true;
   if (m_sink) m_sink->Detach();
   m_engine.Stop(kWorkerStopWaitMs);
+  StopKelConnect(kWorkerStopWaitMs);
+  CloseKelServer();
   if (m_font != nullptr) ::DeleteObject(m_font);
   if (m_brushBack != nullptr) ::DeleteObject(m_brushBack);
 }
@@ -48,6 +50,7 @@ const MessageMap* CDlgUpgrade::GetMessageMap() const {
       OnCtlColorEntry<&CDlgUpgrade::OnCtlColor>(),
       OnMessageEntry<&CDlgUpgrade::OnDestroy>(WM_DESTROY),
       OnMessageEntry<&CDlgUpgrade::OnSinkCall>(WM_UPGRADE_SINK),
+      OnMessageEntry<&CDlgUpgrade::OnKelProgress>(WM_KEL_PROGRESS),
       OnCommandEntry<&CDlgUpgrade::OnUpgrade>(IDC_UPG_UPGRADE),
       OnCommandEntry<&CDlgUpgrade::OnBrowse>(IDC_UPG_BROWSE),
   };
@@ -87,9 +90,6 @@ BOOL CDlgUpgrade::PreTranslateMessage(MSG* msg) {
   }
   return CDialog::PreTranslateMessage(msg);
 }
-
-void CDlgUpgrade::OnSdkLoginResult(int) {}
-void CDlgUpgrade::OnSdkUpgradeStage() {}
 
 void CDlgUpgrade::ResetProgress() {
   if (m_progress.m_hWnd == nullptr) return;
@@ -184,9 +184,11 @@ LRESULT CDlgUpgrade::OnDestroy(WPARAM wParam, LPARAM lParam) {
   m_bRun = 0;
   if (m_sink) m_sink->Detach();
   m_engine.Stop(kWorkerStopWaitMs);
-  if (m_hKelServer != kNoDevLibHandle) {
-    KELNET_CloseServer(m_hKelServer);
-    m_hKelServer = kNoDevLibHandle;
-  }
+  // A connect worker still running touches nothing of the panel: it is let
+  // go (and closes what it opens) rather than killed inside the library.
+  StopKelConnect(kWorkerStopWaitMs);
+  // The library's close waits for its thread while serving sent messages;
+  // no progress callback runs after it.
+  CloseKelServer();
   return 0;
 }

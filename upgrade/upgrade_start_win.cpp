@@ -98,6 +98,9 @@ void CDlgUpgrade::OnUpgrade() {
     }
     main.m_nSdkOperation = kSdkOperationUpgrade;
     main.m_nSdkLoginFlag = typeCode >= kFirstSdkLoginFlagType ? 1 : 0;
+    // Every SDK upgrade starts at stage 0, so a connection lost before its
+    // first upgrade event gives "Connect fail!", not only in the run's first.
+    main.m_nSdkUpgradeStage = 0;
     // The upgrade goes on when the login event arrives (OnSdkLoginResult).
     main.SdkLogin(m_strUserName, m_strPassword);
     return;
@@ -151,19 +154,6 @@ void CDlgUpgrade::StartStreamUpgrade(UpgradeTransportKind kind, int typeCode) {
     m_bTransportRunning = false;
     AppMessageBox(L"the device is upgrading!!");
   }
-}
-
-void CDlgUpgrade::StartKelUpgrade() {
-  // The KEL library path is not built yet: a fitting package ends as an
-  // update the library refused does.
-  tessaly::UpgradeOutcome refused;
-  refused.result = -1;
-  refused.reset.clearBusy = true;
-  refused.reset.clearPathAndPassword = true;
-  refused.reset.barToZero = true;
-  refused.message = L"Upgrade failed!";
-  refused.order = tessaly::MessageOrder::kResetFirst;
-  ApplyOutcome(refused);
 }
 
 void CDlgUpgrade::OnBrowse() {

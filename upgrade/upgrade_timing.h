@@ -1,5 +1,6 @@
-// How long an upgrade worker waits at each step. The defaults are the
-// program's; only tests pass shorter ones, through the engine's constructor.
+// How long an upgrade worker (and the panel's KEL connect) waits at each
+// step. The defaults are the program's; only tests pass shorter ones,
+// through the engine's m_timing.
 #pragma once
 
 namespace tessaly {
@@ -8,6 +9,11 @@ namespace tessaly {
 // answering pings, or progress that does not move), the upgrade is given up
 // as failed. Generous: installing firmware takes 1 to 10 minutes.
 constexpr int kUpgradeGiveUpMs = 10 * 60 * 1000;
+
+// The KEL path's wait for its server connection: past this the wait is cut
+// short as a close would cut it. The library's own open ends within 10 s;
+// this bound holds whatever the library does.
+constexpr int kKelConnectLimitMs = 15000;
 
 struct UpgradeTiming {
   int connectTimeoutMs = 20000;  // the stream's TCP connect
@@ -18,6 +24,7 @@ struct UpgradeTiming {
   int finishHoldMs = 1000;       // after showing 100
   int pollIntervalMs = 1000;     // between two progress queries
   int giveUpMs = kUpgradeGiveUpMs;
+  int kelConnectLimitMs = kKelConnectLimitMs;  // the panel's KEL connect wait
 };
 
 }  // namespace tessaly

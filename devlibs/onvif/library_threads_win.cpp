@@ -4,34 +4,17 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "devlibs/common/module_thread_win.h"
 
 namespace tessaly::onvif {
 namespace {
 
-struct ThreadStart {
-  std::function<void()> body;
-  HMODULE module;
-};
-
 std::mutex g_lock;
 std::vector<HANDLE> g_threads;
 thread_local bool t_libraryThread = false;
-
-DWORD WINAPI LibraryThread(LPVOID parameter) {
-  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
-  t_libraryThread = true;
-  try {
-    start->body();
-  } catch (...) {
-    // The body catches its own; nothing may unwind into the system's frame.
-  }
-  const HMODULE module = start->module;
-  start.reset();
-  FreeLibraryAndExitThread(module, 0);
-}
 
 // Closes the handles of threads that have ended, so the registry stays small.
 void PruneEnded() {
@@ -49,30 +32,23 @@ void PruneEnded() {
 }  // namespace
 
 bool StartLibraryThread(std::function<void()> body) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LibraryThread),
-                          &module)) {
-    return false;
-  }
-  std::unique_ptr<ThreadStart> start;
   try {
-    start = std::make_unique<ThreadStart>(ThreadStart{std::move(body), module});
     std::lock_guard<std::mutex> guard(g_lock);
     PruneEnded();
     g_threads.reserve(g_threads.size() + 1);
     // Created suspended and registered before it runs, so Cleanup can never
     // miss a thread that has started.
-    HANDLE thread = CreateThread(nullptr, 0, &LibraryThread, start.get(), CREATE_SUSPENDED, nullptr);
-    if (thread == nullptr) {
-      FreeLibrary(module);
-      return false;
-    }
+    HANDLE thread = devlibs::StartModuleThread(
+        [body = std::move(body)] {
+          t_libraryThread = true;
+          body();
+        },
+        CREATE_SUSPENDED, nullptr);
+    if (thread == nullptr) return false;
     g_threads.push_back(thread);
-    start.release();
     ResumeThread(thread);
     return true;
   } catch (...) {
-    FreeLibrary(module);
     return false;
   }
 }

@@ -1,5 +1,4 @@
-// BCrypt random bytes, the system clock, code-page conversion and the
-// adapter list.
+// BCrypt random bytes, the system clock and the adapter list.
 #include "devlibs/onvif/platform_win.h"
 
 #include <winsock2.h>
@@ -8,9 +7,6 @@
 #include <bcrypt.h>
 #include <iphlpapi.h>
 
-#include <cstring>
-
-#include "devlibs/onvif/core/field_text.h"
 #include "devlibs/onvif/core/ipv4.h"
 
 namespace tessaly::onvif {
@@ -20,25 +16,6 @@ namespace {
 // Start size of the adapter list buffer; grown as the call asks.
 constexpr ULONG kAdapterBufferBytes = 16 * 1024;
 constexpr int kAdapterListTries = 4;
-
-std::wstring Widen(std::string_view text, UINT codePage) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide, UINT codePage) {
-  if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
-}
 
 }  // namespace
 
@@ -54,31 +31,11 @@ std::int64_t SystemClock::NowUtcSeconds() {
   return ticks / 10000000 - 11644473600LL;
 }
 
-std::string AnsiFieldToUtf8(const char* field, std::size_t fieldSize) {
-  std::size_t length = 0;
-  while (length < fieldSize && field[length] != '\0') ++length;
-  // The field may hold a password: the wide copy is wiped.
-  std::wstring wide = Widen(std::string_view(field, length), CP_ACP);
-  std::string utf8 = Narrow(wide, CP_UTF8);
-  WipeText(wide);
-  return utf8;
-}
-
 SecretText AnsiFieldToSecret(const char* field, std::size_t fieldSize) {
   std::string utf8 = AnsiFieldToUtf8(field, fieldSize);
   SecretText secret(utf8);
   WipeText(utf8);
   return secret;
-}
-
-void Utf8ToAnsiField(const std::string& text, char* field, std::size_t fieldSize) {
-  if (fieldSize == 0) return;
-  std::memset(field, 0, fieldSize);
-  // Whole characters only: a double-byte character is never cut in half.
-  const std::string ansi = FitToField(text, fieldSize, [](std::string_view utf8) {
-    return Narrow(Widen(utf8, CP_UTF8), CP_ACP);
-  });
-  std::memcpy(field, ansi.data(), ansi.size());
 }
 
 std::vector<InterfaceAddress> LocalInterfaces() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devlibs/common/ansi_text_win.h"
 #include "devlibs/onvif/core/discovery_collector.h"
 #include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/soap_client.h"
@@ -24,14 +25,11 @@ class SystemClock : public UtcClock {
   std::int64_t NowUtcSeconds() override;
 };
 
-// ANSI text of at most `fieldSize` bytes (stopping at the first zero) to UTF-8.
-std::string AnsiFieldToUtf8(const char* field, std::size_t fieldSize);
-// The same for a password: no copy of it stays behind but the one returned.
+// A password's ANSI field to UTF-8: no copy of it stays behind but the one
+// returned.
 SecretText AnsiFieldToSecret(const char* field, std::size_t fieldSize);
-// UTF-8 to ANSI, written zero-terminated into a field of `fieldSize` bytes;
-// a text too long keeps its first whole characters (FitToField), in time
-// that grows with the field, not with the text.
-void Utf8ToAnsiField(const std::string& text, char* field, std::size_t fieldSize);
+using devlibs::AnsiFieldToUtf8;
+using devlibs::Utf8ToAnsiField;
 
 // Every IPv4 address of the adapters that are up, loopback excepted, with
 // the mask of its on-link prefix.

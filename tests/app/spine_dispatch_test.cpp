@@ -2,6 +2,8 @@
 // library callbacks only post.
 #include "spine_fixture.h"
 
+#include <commctrl.h>
+
 namespace {
 
 TEST_F(SpineTest, NoSettingsFileMeansOldModeWithOneReceiverAndOldColumns) {
@@ -68,31 +70,71 @@ TEST_F(SpineTest, LoginEventsContinueByOperation) {
   }
 }
 
-TEST_F(SpineTest, DisconnectActsOnlyAtStageZero) {
+// The handle the window logged out last (the device SDK library faked).
+DevLibHandle g_loggedOut = 0;
+std::int32_t __stdcall RecordLogout(DevLibHandle login) {
+  g_loggedOut = login;
+  return 1;
+}
+
+// "Connect fail!" comes once, for an upgrade's session before its first
+// upgrade event; a modify's session (a password check) is logged out
+// quietly when its device moves away.
+TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) {
   CreateWindowInMode(L"1");
-  for (int stage : {1, 2, -1}) {
-    dialog.m_nSdkUpgradeStage = stage;
+  dialog.m_libraryCalls.sdkLogout = &RecordLogout;
+  constexpr DevLibHandle kSession = 7;
+  struct Case {
+    int operation;
+    int stage;
+    bool connectFail;
+  } cases[] = {{kSdkOperationUpgrade, 0, true},       {kSdkOperationUpgrade, 1, false},
+               {kSdkOperationUpgrade, 2, false},      {kSdkOperationUpgrade, -1, false},
+               {kSdkOperationModify, 0, false},       {kSdkOperationOnvifModify, 0, false},
+               {kSdkOperationNone, 0, false}};
+  for (const Case& c : cases) {
+    boxes.texts.clear();
+    g_loggedOut = 0;
+    dialog.m_nSdkOperation = c.operation;
+    dialog.m_nSdkUpgradeStage = c.stage;
+    dialog.m_hSdkLogin = kSession;
     dialog.m_bUpgrading = dialog.m_bUpgradeBusy = 1;
     dialog.m_upgradeDialog.m_strFilePath = L"pkg.bin";
     dialog.SendMessage(WM_SDK_DISCONNECTED);
-    EXPECT_TRUE(boxes.texts.empty()) << stage;
-    EXPECT_EQ(dialog.m_bUpgrading, 1) << stage;
-    EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath, L"pkg.bin") << stage;
+    const std::string which = std::to_string(c.operation) + "/" + std::to_string(c.stage);
+    EXPECT_EQ(boxes.texts, c.connectFail ? std::vector<std::wstring>{L"Connect fail!"} : std::vector<std::wstring>{})
+        << which;
+    const bool loggedOut = c.operation != kSdkOperationUpgrade || c.connectFail;
+    EXPECT_EQ(g_loggedOut, loggedOut ? kSession : 0) << which;
+    EXPECT_EQ(dialog.m_hSdkLogin, loggedOut ? 0 : kSession) << which;
+    EXPECT_EQ(dialog.m_bUpgrading, c.connectFail ? 0 : 1) << which;
+    EXPECT_EQ(dialog.m_bUpgradeBusy, c.connectFail ? 0 : 1) << which;
+    EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath.empty(), c.connectFail) << which;
+    if (c.connectFail) {
+      boxes.texts.clear();
+      dialog.SendMessage(WM_SDK_DISCONNECTED);
+      EXPECT_TRUE(boxes.texts.empty()) << "once";
+    }
   }
-  dialog.m_nSdkUpgradeStage = 0;
-  dialog.SendMessage(WM_SDK_DISCONNECTED);
-  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Connect fail!"});
-  EXPECT_EQ(dialog.m_bUpgrading, 0);
-  EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
-  EXPECT_TRUE(dialog.m_upgradeDialog.m_strFilePath.empty());
+  dialog.m_hSdkLogin = 0;
 }
 
-TEST_F(SpineTest, UpgradeStageMessagesRecordTheStage) {
+// Each stage message records its stage for the upgrade panel, which shows
+// it: progress and failure are then marked shown (-1), finished stays 1.
+TEST_F(SpineTest, UpgradeStageMessagesRecordTheStageForThePanel) {
   CreateWindowInMode(L"1");
-  dialog.SendMessage(WM_SDK_UPGRADE_STAGE2);
-  EXPECT_EQ(dialog.m_nSdkUpgradeStage, 2);
+  const HWND bar = dialog.m_upgradeDialog.GetDlgItem(IDC_UPG_PROGRESS);
+  dialog.m_sdkContext.progressValue = 30;
+  dialog.SendMessage(WM_SDK_UPGRADE_STAGE0);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 30);
+  EXPECT_EQ(dialog.m_nSdkUpgradeStage, -1);
   dialog.SendMessage(WM_SDK_UPGRADE_STAGE1);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
   EXPECT_EQ(dialog.m_nSdkUpgradeStage, 1);
+  EXPECT_TRUE(boxes.texts.empty());
+  dialog.SendMessage(WM_SDK_UPGRADE_STAGE2);
+  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Upgrade fail!"});
+  EXPECT_EQ(dialog.m_nSdkUpgradeStage, -1);
 }
 
 // A message-only window that the callbacks post to.
@@ -142,6 +184,30 @@ TEST_F(CallbackTest, ProgressEventCopiesTheValueBeforePosting) {
   MSG msg = TakePosted();
   EXPECT_EQ(msg.message, WM_SDK_UPGRADE_STAGE0);
   EXPECT_EQ(context.progressValue, 40);
+}
+
+// Called on a library thread while the window's thread runs no messages:
+// the callback returns at once (it only posts), and each message carries the
+// user data back unchanged.
+DWORD WINAPI ReportAsALibraryThread(void* context) {
+  std::int32_t progress = 70;
+  COrvikDlg::SdkEventCallback(9, 1536, nullptr, context);
+  COrvikDlg::SdkEventCallback(9, 1280, &progress, context);
+  return 0;
+}
+
+TEST_F(CallbackTest, EventsFromALibraryThreadArePostedWithTheUserData) {
+  const HANDLE library = ::CreateThread(nullptr, 0, &ReportAsALibraryThread, &context, 0, nullptr);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(library, 5000), WAIT_OBJECT_0) << "a callback waited for the window's thread";
+  ::CloseHandle(library);
+  for (UINT message : {WM_SDK_LOGIN_OK, WM_SDK_UPGRADE_STAGE0}) {
+    MSG msg{};
+    ASSERT_TRUE(::PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, message);
+    EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(&context));
+  }
+  EXPECT_EQ(context.progressValue, 70);
 }
 
 TEST_F(CallbackTest, OnvifEventsPostOnlyLoginResults) {

@@ -16,6 +16,20 @@ TEST(ByteWriter, WritesBothByteOrdersAtTheirOffsets) {
   EXPECT_TRUE(w.ok());
 }
 
+TEST(ByteWriter, SixteenAndSixtyFourBitFieldsAreBigEndian) {
+  ByteWriter w(10);
+  w.u16be(0, 0x8011);
+  w.u64be(2, 0x0000000104000000ull);
+  const std::vector<std::uint8_t> expected = {0x80, 0x11, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00};
+  EXPECT_EQ(w.bytes(), expected);
+  ByteReader r(expected.data(), expected.size());
+  EXPECT_EQ(r.u16be(0), 0x8011);
+  EXPECT_EQ(r.u64be(2), 0x0000000104000000ull);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.u64be(3), 0u);
+  EXPECT_FALSE(r.ok());
+}
+
 TEST(ByteWriter, TextIsZeroFilledAndAlwaysTerminated) {
   ByteWriter w(8);
   w.raw(0, "XXXXXXXX", 8);

@@ -1,17 +1,16 @@
 // Pictures of the real program on the demo network (sim/networks/default.json,
 // the network tools/run-tessaly shows) for docs/screenshots: the main window
-// with the devices a New-mode search lists, and the upgrade panel. Each
+// with the devices a New-mode search lists, the upgrade panel, and the
+// program's one Chinese message box ("密码错误": the KEL device Archive
+// Bullet refuses the login, so the KEL connect wait is cut short). Each
 // picture is one case: the steps that bring the program there after the
 // search, and the window to take, the main window or one of the program's
 // message boxes. With TESSALY_E2E_SCREENSHOTS set to a folder the pictures
 // are saved there. Every listed address and MAC shows whole in its column.
-//
-// The program's one Chinese message box ("密码错误", the KEL upgrade path)
-// is the next case: select the KEL device (type code 100 to 199), open the
-// Upgrade tab, give a package and a password, press Upgrade, and take the
-// box that WaitForMessageBox finds.
+#include "tests/e2e/discovery_network.h"
 #include "tests/e2e/driver/screenshot_win.h"
 #include "tests/e2e/e2e_fixture_win.h"
+#include "tests/e2e/panel_e2e_fixture_win.h"
 
 namespace tessaly::e2e {
 namespace {
@@ -20,6 +19,10 @@ constexpr DWORD kPaintTimeoutMs = 10000;
 constexpr DWORD kSettleMs = 300;
 constexpr DWORD kQuietMs = 500;
 constexpr DWORD kPanelTimeoutMs = 5000;
+constexpr DWORD kBoxTimeoutMs = 15000;
+// Archive Bullet: a KEL device that refuses every login.
+const wchar_t kRefusingKelDevice[] = L"10.0.0.25";
+const wchar_t kCutShortMessage[] = L"\u5BC6\u7801\u9519\u8BEF";
 // What the list view adds around a cell's text.
 constexpr int kCellTextPadding = 12;
 
@@ -49,6 +52,24 @@ class DemoScreenshotTest : public E2eTest, public ::testing::WithParamInterface<
         WaitUntil([&] { return Panel() != nullptr && !window->Visible(IDC_IP); }, kPanelTimeoutMs);
     EXPECT_TRUE(shown) << "the upgrade panel did not take the Modify tab's place";
     return shown ? window->handle() : nullptr;
+  }
+
+  HWND KelMessageBox() {
+    const int row = RowWhere(kIp, kRefusingKelDevice);
+    EXPECT_GE(row, 0) << "the demo network lists no refusing KEL device";
+    if (row < 0) return nullptr;
+    ClickRow(row);
+    window->Command(IDC_TAB_UPGRADE);
+    HWND panel = nullptr;
+    if (!WaitUntil([&] { return (panel = Panel()) != nullptr; }, kPanelTimeoutMs)) return nullptr;
+    FillPanel(panel, WritePackage(workspace, L"firmware.bin", 1000), L"admin");
+    PressPanelUpgrade(panel);
+    const HWND box = window->WaitForMessageBox(kBoxTimeoutMs);
+    EXPECT_NE(box, nullptr) << "no message box";
+    if (box != nullptr) {
+      EXPECT_EQ(TessalyWindow::MessageBoxText(box), kCutShortMessage);
+    }
+    return box;
   }
 
  protected:
@@ -88,12 +109,14 @@ TEST_P(DemoScreenshotTest, ShowsItsWholeTexts) {
   if (!folder.empty()) {
     EXPECT_TRUE(SavePng(picture, folder + shot.file));
   }
+  if (target != window->handle()) TessalyWindow::DismissMessageBox(target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, DemoScreenshotTest,
     ::testing::Values(DemoPicture{"MainWindow", L"demo-main.png", &DemoScreenshotTest::MainWindow},
-                      DemoPicture{"UpgradePanel", L"demo-upgrade.png", &DemoScreenshotTest::UpgradePanel}),
+                      DemoPicture{"UpgradePanel", L"demo-upgrade.png", &DemoScreenshotTest::UpgradePanel},
+                      DemoPicture{"KelMessage", L"demo-kel-message.png", &DemoScreenshotTest::KelMessageBox}),
     [](const ::testing::TestParamInfo<DemoPicture>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -107,7 +107,10 @@ TEST_F(ModifyE2eTest, WebCheckedAccountMovesTheDeviceByBroadcast) {
 TEST_F(ModifyE2eTest, WebRefusedAccountChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(PrepareNewMode(L"192.168.1.65", L"wrong", 165));
   EXPECT_EQ(ModifyAndReadBox(), L"Password error!");
-  EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one failure, one box";
+  // The device SDK login tried as a second chance is refused as well (the
+  // device takes no SDK sessions), and says so once more.
+  EXPECT_EQ(ReadNextBox(kOutcomeTimeoutMs), L"Password error!");
+  EXPECT_EQ(ReadNextBox(kNoSecondBoxMs), L"(no message box)") << "one box per refusal";
   EXPECT_TRUE(Listed(L"192.168.1.65"));
   EXPECT_LT(RowWhere(kIp, L"192.168.1.165"), 0);
 }

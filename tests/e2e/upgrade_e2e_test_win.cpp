@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "tests/e2e/discovery_network.h"
-#include "tests/e2e/e2e_fixture_win.h"
+#include "tests/e2e/panel_e2e_fixture_win.h"
 
 namespace tessaly::e2e {
 namespace {
 
-constexpr DWORD kFieldTimeoutMs = 5000;
+constexpr DWORD kFieldTimeoutMs = kPanelFieldTimeoutMs;
 constexpr DWORD kBoxTimeoutMs = 5000;
 // The longest upgrade here: the 5 s grace, a few pings, the last second.
 constexpr DWORD kUpgradeTimeoutMs = 40000;
-constexpr DWORD kProgressPollMs = 20;
 
 // The simulator's record lines of the device at `ip`.
 std::vector<std::string> RecordOf(const std::string& ip) {
@@ -42,65 +41,16 @@ std::vector<std::string> RecordOf(const std::string& ip) {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-class UpgradeE2eTest : public E2eTest {
+class UpgradeE2eTest : public PanelE2eTest {
  protected:
   void SetUp() override {
-    E2eTest::SetUp();
     ASSERT_NE(std::getenv("TESSALY_SIM_RECORD"), nullptr) << "run through run-e2e.sh";
-    ASSERT_NO_FATAL_FAILURE(Start(kNewModeIni));
-    PressSearch();
-    ASSERT_TRUE(WaitForRows(1));
-    ASSERT_NO_FATAL_FAILURE(CancelSearchWait());
-    WaitForQuietList(500);
-    window->Command(IDC_TAB_UPGRADE);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return (panel = ::FindWindowExW(window->handle(), nullptr, L"#32770", nullptr)) != nullptr &&
-                 ::IsWindowVisible(panel);
-        },
-        kFieldTimeoutMs));
+    PanelE2eTest::SetUp();
   }
-  // Writes a package of `size` bytes beside the program; its path.
-  std::wstring Package(const std::wstring& name, std::size_t size) const {
-    const std::wstring path = workspace.FilePath(name);
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 17 + 1);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-    return path;
-  }
-  void Select(const std::wstring& ip) {
-    const int row = RowWhere(kIp, ip);
-    ASSERT_GE(row, 0) << "no row for " << ip;
-    ASSERT_NO_FATAL_FAILURE(ClickRow(row));
-    ASSERT_TRUE(WaitUntil([&] { return window->Address(IDC_IP) == ip; }, kFieldTimeoutMs));
-  }
-  HWND PanelControl(UINT id) const { return ::GetDlgItem(panel, static_cast<int>(id)); }
-  std::wstring PanelText(UINT id) const { return WindowTextOf(PanelControl(id)); }
-  void Fill(const std::wstring& path, const std::wstring& password = L"admin") const {
-    ::SendMessageW(PanelControl(IDC_UPG_FILE_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    ::SendMessageW(PanelControl(IDC_UPG_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
-  }
-  void PressUpgrade() const {
-    ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_UPG_UPGRADE, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(PanelControl(IDC_UPG_UPGRADE)));
-  }
-  int Bar() const { return static_cast<int>(::SendMessageW(PanelControl(IDC_UPG_PROGRESS), PBM_GETPOS, 0, 0)); }
   // Presses Upgrade and follows the bar until the panel has emptied its
   // path field (the end of the upgrade); the bar's values in order.
   std::vector<int> UpgradeAndWatch(DWORD timeoutMs = kUpgradeTimeoutMs) const {
-    PressUpgrade();
-    std::vector<int> seen;
-    WaitUntil(
-        [&] {
-          const int bar = Bar();
-          if (seen.empty() || seen.back() != bar) seen.push_back(bar);
-          return PanelText(IDC_UPG_FILE_PATH).empty();
-        },
-        timeoutMs, kProgressPollMs);
-    return seen;
+    return PanelE2eTest::UpgradeAndWatch([&] { return PanelText(IDC_UPG_FILE_PATH).empty(); }, timeoutMs);
   }
   // Upgrades the device at `ip` with a package of `size` bytes and checks
   // the panel at the end of a successful upgrade; the bar's values.
@@ -123,8 +73,6 @@ class UpgradeE2eTest : public E2eTest {
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(panel); }, kFieldTimeoutMs));
     window->Command(IDC_TAB_UPGRADE);
   }
-
-  HWND panel = nullptr;
 };
 
 TEST_F(UpgradeE2eTest, PlainStreamUpgradesTheDeviceAndASecondUpgradeFollowsRightAfter) {

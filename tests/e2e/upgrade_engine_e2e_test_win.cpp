@@ -272,9 +272,11 @@ TEST_F(UpgradeEngineTest, StopEndsAnUploadAtTheNextChunkAndNothingIsReportedAfte
     const std::size_t calls = sink->Calls();
     ::Sleep(300);
     EXPECT_EQ(sink->Calls(), calls) << ip;
-    // The device saw the stream end before the whole package.
+    // The device saw the stream end before the whole package. The slow
+    // reader sees the end only once it has read, at its rate, what the
+    // sockets held (about 2 s of it).
     bool recorded = false;
-    for (int i = 0; i < 40 && !recorded; ++i, ::Sleep(50)) recorded = !RecordOf(ip).empty();
+    for (int i = 0; i < 100 && !recorded; ++i, ::Sleep(50)) recorded = !RecordOf(ip).empty();
     ASSERT_TRUE(recorded) << ip;
     EXPECT_NE(RecordOf(ip)[0].find("\"end\": \"closed early\""), std::string::npos) << RecordOf(ip)[0];
   }

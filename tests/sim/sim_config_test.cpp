@@ -3,6 +3,7 @@
 // network that cannot be built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/byte_io.h"
@@ -114,7 +115,8 @@ TEST(SimConfig, ServiceKeys) {
         "modify": ["new", "ex"], "modify_status": 7, "modify_delay": 250, "modify_reply_from": "192.168.1.200",
         "modify_silent": true, "web_misbehave": "late+never-close", "web_delay": 900,
         "web_queries": ["longsesn"], "onvif": true, "onvif_user": "operator", "onvif_password": "op",
-        "onvif_quirks": ["nvt-only", "http-digest"], "onvif_delay": 50, "onvif_drop": 2}]})",
+        "onvif_quirks": ["nvt-only", "http-digest"], "onvif_delay": 50, "onvif_drop": 2, "sdk": true,
+        "kel": true, "session_misbehave": "stall+no-reboot", "session_rate": 256, "install_time": 5000}]})",
                    c, error))
       << error;
   const Device& d = c.devices[0];
@@ -136,6 +138,11 @@ TEST(SimConfig, ServiceKeys) {
   EXPECT_EQ(OnvifQuirkNames(d.onvif.quirks), "nvt-only,http-digest");
   EXPECT_EQ(d.onvif.probeDelayMaxMs, 50u);
   EXPECT_EQ(d.onvif.dropProbes, 2u);
+  EXPECT_TRUE(d.session.sdk);
+  EXPECT_TRUE(d.session.kel);
+  EXPECT_EQ(SessionMisbehaviourNames(d.session.misbehaviours), "stall,no-reboot");
+  EXPECT_EQ(d.session.rateKiBs, 256u);
+  EXPECT_EQ(d.upgrade.installMs, 5000u);
 }
 
 TEST(SimConfig, ServiceDefaultsFollowFamilyAndTypeCode) {
@@ -162,6 +169,26 @@ TEST(SimConfig, ServiceDefaultsFollowFamilyAndTypeCode) {
   EXPECT_EQ(last.onvif.password, "pw");    // the device account unless told
   EXPECT_TRUE(last.web.enabled);           // ONVIF needs the web port
   EXPECT_EQ(last.web.delayMs, 3000u);      // "late" without web_delay
+  // Device library sessions by type code: SDK from 500 to 899, KEL from 100
+  // to 199 and below 0.
+  NetworkConfig byType;
+  ASSERT_TRUE(Load(R"({"devices": [{"ip": "10.0.0.1", "type_code": 99}, {"ip": "10.0.0.2", "type_code": 100},
+        {"ip": "10.0.0.3", "type_code": 199}, {"ip": "10.0.0.4", "type_code": -5},
+        {"ip": "10.0.0.5", "type_code": 499}, {"ip": "10.0.0.6", "type_code": 500},
+        {"ip": "10.0.0.7", "type_code": 899}, {"ip": "10.0.0.8", "type_code": 900},
+        {"ip": "10.0.0.9", "type_code": 300, "sdk": true}]})",
+                   byType, error))
+      << error;
+  const bool sdk[] = {false, false, false, false, false, true, true, false, true};
+  const bool kel[] = {false, true, true, true, false, false, false, false, false};
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(byType.devices[i].session.sdk, sdk[i]) << i;
+    EXPECT_EQ(byType.devices[i].session.kel, kel[i]) << i;
+    // One install_time for both kinds of upgrade: a library device's
+    // installation reports come within a second, a stream device's
+    // progress takes 20 s, unless told.
+    EXPECT_EQ(byType.devices[i].upgrade.installMs, sdk[i] || kel[i] ? 1000u : 20000u) << i;
+  }
 }
 
 TEST(SimConfig, DefaultsAndDefaultSegment) {
@@ -259,6 +286,9 @@ TEST(SimConfig, RefusesWhatCannotBeBuilt) {
       {R"({"devices": [{"ip": "10.0.0.1", "modify": ["new", "onvif"]}]})", "unknown modify kind \"onvif\""},
       {R"({"devices": [{"ip": "10.0.0.1", "web_misbehave": "slow"}]})", "unknown web misbehaviour \"slow\""},
       {R"({"devices": [{"ip": "10.0.0.1", "onvif_quirks": ["x"]}]})", "unknown ONVIF quirk \"x\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "session_misbehave": ["drop", "hang"]}]})",
+       "unknown session misbehaviour \"hang\""},
+      {R"({"devices": [{"ip": "10.0.0.1", "install_time": 60001}]})", "devices[0].install_time"},
       {R"({"devices": [{"ip": "10.0.0.1", "web_queries": ["serial"]}]})", "unknown web query \"serial\""},
       {R"({"devices": [{"ip": "10.0.0.1", "password": "0123456789012345678901234567890123"}]})",
        "devices[0].password"},
@@ -288,6 +318,38 @@ TEST(SimConfig, DefaultNetworkFileLoads) {
   ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/bench-1000.json", bench, error)) << error;
   ASSERT_TRUE(FinishConfig(bench, error)) << error;
   EXPECT_EQ(bench.devices.size(), 1000u);
+}
+
+// A newcomer can upgrade a device through each library from the demo
+// network: a well-behaved SDK device and a KEL device whose firmware text
+// reads VERSION+MODEL, each in a subnet of the tool, and the KEL device
+// whose refused login shows the program's Chinese message.
+TEST(SimConfig, TheDemoNetworkHasLibraryDevicesToUpgrade) {
+  NetworkConfig c;
+  std::string error;
+  ASSERT_TRUE(LoadConfigFile(TESSALY_SOURCE_DIR "/sim/networks/default.json", c, error)) << error;
+  ASSERT_TRUE(FinishConfig(c, error)) << error;
+  auto reachable = [&](const Device& d) {
+    for (const Segment& s : c.segments) {
+      for (const ToolAddress& tool : s.tool) {
+        if (s.name == d.segment && (tool.ip >> 8) == (d.net.ip >> 8)) return true;
+      }
+    }
+    return false;
+  };
+  auto has = [&](auto fits) { return std::any_of(c.devices.begin(), c.devices.end(), fits); };
+  EXPECT_TRUE(has([&](const Device& d) {
+    const bool sdkType = (d.typeCode >= 500 && d.typeCode <= 699) || (d.typeCode >= 800 && d.typeCode <= 899);
+    return sdkType && d.session.sdk && d.session.misbehaviours == 0 && reachable(d);
+  }));
+  EXPECT_TRUE(has([&](const Device& d) {
+    return d.typeCode >= 100 && d.typeCode <= 199 && d.session.kel && d.session.misbehaviours == 0 &&
+           d.firmware.find('+') != std::string::npos && reachable(d);
+  }));
+  EXPECT_TRUE(has([&](const Device& d) {
+    return d.session.kel && d.session.misbehaviours == static_cast<std::uint32_t>(SessionMisbehaviour::RefuseLogin) &&
+           reachable(d);
+  }));
 }
 
 }  // namespace
