@@ -4,7 +4,7 @@
 
 #include "app/search_mode_win.h"
 #include "app/skin_path_win.h"
-#include "controls/sort_keys.h"
+#include "core/dotted_address.h"
 #include "devlibs/device_sdk.h"
 #include "devlibs/onvif_lib.h"
 #include "framework/worker_thread.h"

@@ -10,6 +10,8 @@
 #include <new>
 
 #include "app/orvik_dlg_win.h"
+#include "core/dotted_address.h"
+#include "core/type_codes.h"
 #include "discovery/ansi_decoder_win.h"
 #include "discovery/device_rows.h"
 #include "discovery/device_web_address.h"
@@ -29,12 +31,6 @@ constexpr UINT kDetailAddressFields[] = {IDC_IP, IDC_NETMASK, IDC_GATEWAY, IDC_D
 constexpr std::chrono::milliseconds kRowBatchBudget{20};
 
 ListLayout LayoutOf(int searchType) { return searchType == 0 ? ListLayout::Old : ListLayout::New; }
-
-// The leading decimal number of a text, as the type code is read.
-int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
-
-// Type codes 500 to 699 tie the RTSP port to the HTTP port.
-bool RtspFollowsHttp(int typeCode) { return typeCode >= 500 && typeCode < 700; }
 
 // What the list view adds around a cell's text (its own auto-size adds the
 // same), so a column this much wider than a text shows it whole.
@@ -226,13 +222,13 @@ void COrvikDlg::OnDeviceClick(NMHDR*, LRESULT* result) {
     bool dhcpOff = text(kNewDhcp) == L"Close";
     m_bDhcp = dhcpOff ? 0 : 1;
     for (UINT id : kDetailAddressFields) EnableDlgItem(id, dhcpOff);
-    const int typeCode = LeadingNumber(m_strDevType);
-    m_editRtspPort.m_bLocked = typeCode >= 500 ? 1 : 0;
+    const int typeCode = tessaly::TypeCodeOf(m_strDevType);
+    m_editRtspPort.m_bLocked = tessaly::RtspPortLocked(typeCode) ? 1 : 0;
     // Filling the HTTP port field is a change of it, which for the tied
     // types carries it into the RTSP field, but only when its text differs
     // from what the field held: the RTSP field would then depend on the row
     // clicked before. The tie is applied here so that it never does.
-    if (RtspFollowsHttp(typeCode)) m_strRtspPort = m_strHttpPort;
+    if (tessaly::RtspPortFollowsHttp(typeCode)) m_strRtspPort = m_strHttpPort;
     m_upgradeDialog.ResetProgress();
   } else {
     using namespace tessaly;
@@ -302,6 +298,6 @@ void COrvikDlg::OnUpgradeTab() {
 
 void COrvikDlg::OnHttpPortChanged() {
   UpdateData(true);
-  if (RtspFollowsHttp(LeadingNumber(m_strDevType))) m_strRtspPort = m_strHttpPort;
+  if (tessaly::RtspPortFollowsHttp(tessaly::TypeCodeOf(m_strDevType))) m_strRtspPort = m_strHttpPort;
   UpdateData(false);
 }

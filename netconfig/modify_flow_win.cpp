@@ -3,15 +3,9 @@
 // type code in the selected row's "Type" column.
 #include "app/orvik_dlg_win.h"
 #include "core/byte_io.h"
+#include "core/type_codes.h"
 #include "discovery/device_rows.h"
 #include "netconfig/ansi_text_win.h"
-
-namespace {
-
-constexpr int kFirstTypeOverUdpEx = 500;
-constexpr int kFirstTypeOverOnvif = 900;
-
-}  // namespace
 
 void COrvikDlg::OnModifyIp() {
   UpdateData(true);
@@ -24,13 +18,16 @@ void COrvikDlg::OnModifyIp() {
   // An empty list or no selected row reads as type 0.
   const std::wstring typeText =
       m_nSelectedRow >= 0 ? m_listDevices.GetItemText(m_nSelectedRow, tessaly::kNewType) : std::wstring();
-  const int typeCode = tessaly::ReadFieldInteger(typeText);
-  if (typeCode >= kFirstTypeOverOnvif) {
-    ModifyOverOnvif();
-  } else if (typeCode >= kFirstTypeOverUdpEx) {
-    ModifyOverUdpEx();
-  } else {
-    ModifyOverUdp();
+  switch (tessaly::ChooseModifyPath(tessaly::TypeCodeOf(typeText))) {
+    case tessaly::ModifyPath::kOverOnvif:
+      ModifyOverOnvif();
+      break;
+    case tessaly::ModifyPath::kOverUdpEx:
+      ModifyOverUdpEx();
+      break;
+    case tessaly::ModifyPath::kOverUdp:
+      ModifyOverUdp();
+      break;
   }
 }
 

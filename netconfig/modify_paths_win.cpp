@@ -4,26 +4,19 @@
 // login event will ever follow it.
 #include "app/orvik_dlg_win.h"
 #include "core/byte_io.h"
+#include "core/type_codes.h"
 #include "netconfig/ansi_text_win.h"
 #include "netconfig/login_records_win.h"
 
 using tessaly::IpFieldOnFailure;
 using tessaly::ModifyMessage;
 
-namespace {
-
-// Type codes from here on prove the password by a device SDK login instead
-// of the web check.
-constexpr int kFirstTypeWithSdkLogin = 500;
-
-}  // namespace
-
 void COrvikDlg::ModifyOverUdp() {
   if (!PassAddressRule(m_dwOrigIp, IpFieldOnFailure::kKeep)) return;
   m_nSdkOperation = kSdkOperationModify;
   // The type saved at the row click decides here; it can differ from the
   // row's type that chose this path once the rows were reordered.
-  if (tessaly::ReadFieldInteger(m_strDevType) >= kFirstTypeWithSdkLogin) {
+  if (tessaly::ProvedBySdkLogin(tessaly::TypeCodeOf(m_strDevType))) {
     if (SdkLogin(m_strUserName, m_strPassword) == 0) ShowModifyMessage(ModifyMessage::kPasswordError);
     return;
   }

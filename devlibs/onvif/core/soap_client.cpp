@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "core/base64.h"
 #include "devlibs/onvif/core/device_answers.h"
 #include "devlibs/onvif/core/digests.h"
 #include "devlibs/onvif/core/soap_http.h"
 #include "devlibs/onvif/core/ws_security.h"
-#include "netconfig/base64.h"
 
 namespace tessaly::onvif {
 
