@@ -58,13 +58,13 @@ TEST_F(SpineTest, LoginEventsContinueByOperation) {
   };
   for (const Case& c : cases) {
     dialog.modifyContinuations = dialog.onvifContinuations = 0;
-    boxes.texts.clear();
+    boxes.boxes.clear();
     dialog.m_nSdkOperation = c.operation;
     EXPECT_EQ(dialog.SendMessage(WM_SDK_LOGIN_OK), 1);
     dialog.SendMessage(WM_SDK_LOGIN_FAILED);
     EXPECT_EQ(dialog.modifyContinuations, c.modify) << c.operation;
     EXPECT_EQ(dialog.onvifContinuations, c.onvif) << c.operation;
-    EXPECT_EQ(boxes.texts, c.boxesOnFailure) << c.operation;
+    EXPECT_EQ(boxes.Texts(), c.boxesOnFailure) << c.operation;
   }
 }
 
@@ -75,13 +75,13 @@ TEST_F(SpineTest, DisconnectActsOnlyAtStageZero) {
     dialog.m_bUpgrading = dialog.m_bUpgradeBusy = 1;
     dialog.m_upgradeDialog.m_strFilePath = L"pkg.bin";
     dialog.SendMessage(WM_SDK_DISCONNECTED);
-    EXPECT_TRUE(boxes.texts.empty()) << stage;
+    EXPECT_TRUE(boxes.boxes.empty()) << stage;
     EXPECT_EQ(dialog.m_bUpgrading, 1) << stage;
     EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath, L"pkg.bin") << stage;
   }
   dialog.m_nSdkUpgradeStage = 0;
   dialog.SendMessage(WM_SDK_DISCONNECTED);
-  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Connect fail!"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Connect fail!"});
   EXPECT_EQ(dialog.m_bUpgrading, 0);
   EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
   EXPECT_TRUE(dialog.m_upgradeDialog.m_strFilePath.empty());

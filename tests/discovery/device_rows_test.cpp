@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/discovery/test_bytes.h"
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly {
 namespace {
 
-using testing_bytes::Bytes;
-using testing_bytes::Header;
-using testing_bytes::PutBytes;
-using testing_bytes::PutText;
+using test_bytes::Bytes;
+using test_bytes::Header;
+using test_bytes::PutBytes;
+using test_bytes::PutText;
 
 Bytes Primary(const char* type, const char* ip, std::uint8_t macLast) {
   Bytes b = Header(348, "searching..", 1);

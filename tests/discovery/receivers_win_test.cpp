@@ -19,6 +19,7 @@
 #include "app/search_mode_win.h"
 #include "discovery/device_rows.h"
 #include "res/resource.h"
+#include "tests/common/message_pump_win.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ Bytes PrimaryReply(const std::string& ip, std::uint32_t n) {
 
 std::string FloodIp(std::uint32_t n) {
   return "10." + std::to_string(n >> 16 & 255) + "." + std::to_string(n >> 8 & 255) + "." + std::to_string(n & 255);
-}
-
-void PumpFor(DWORD ms, const std::function<bool()>& done) {
-  const DWORD start = ::GetTickCount();
-  while (!done() && ::GetTickCount() - start < ms) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::Sleep(5);
-  }
 }
 
 class ReceiversTest : public ::testing::Test {
@@ -110,7 +99,7 @@ TEST_F(ReceiversTest, ReceiverThatThrowsStillMarksItselfDoneAndTheCloseGoesOn) {
   dialog.copy = [](const std::uint8_t*, std::size_t) -> QueuedReply { throw std::bad_alloc(); };
   const sockaddr_in target = OpenPrimarySocket();
   SendTo(target, PrimaryReply("192.0.2.20", 1));
-  PumpFor(5000, [&] { return dialog.m_bReceiverDone.load() == 1; });
+  PumpUntil([&] { return dialog.m_bReceiverDone.load() == 1; }, 5000);
   EXPECT_EQ(dialog.m_bReceiverDone.load(), 1) << "the receiver ended without marking itself done";
   dialog.StopReceivers();
   EXPECT_EQ(dialog.stopWorkRuns(), 1);
@@ -128,7 +117,7 @@ TEST_F(ReceiversTest, ReceiverThatHangsCannotHangTheClose) {
   };
   const sockaddr_in target = OpenPrimarySocket();
   SendTo(target, PrimaryReply("192.0.2.20", 1));
-  PumpFor(5000, [&] { return entered.load(); });
+  PumpUntil([&] { return entered.load(); }, 5000);
   ASSERT_TRUE(entered.load());
   const DWORD start = ::GetTickCount();
   dialog.StopReceivers();
@@ -136,7 +125,7 @@ TEST_F(ReceiversTest, ReceiverThatHangsCannotHangTheClose) {
   EXPECT_LT(took, 15000u) << "the close waited for the receiver without bound";
   EXPECT_EQ(dialog.stopWorkRuns(), 1);
   ::SetEvent(release);
-  PumpFor(5000, [&] { return dialog.m_bReceiverDone.load() == 1; });
+  PumpUntil([&] { return dialog.m_bReceiverDone.load() == 1; }, 5000);
   EXPECT_EQ(dialog.m_bReceiverDone.load(), 1);
   ::CloseHandle(release);
 }
@@ -147,7 +136,7 @@ TEST_F(ReceiversTest, OversizeDatagramCostsOnlyItselfNotTheSocket) {
   giant.resize(600);
   SendTo(target, giant);
   SendTo(target, PrimaryReply("192.0.2.31", 31));
-  PumpFor(10000, [&] { return Rows() >= 1; });
+  PumpUntil([&] { return Rows() >= 1; }, 10000);
   ASSERT_EQ(Rows(), 1);
   EXPECT_EQ(dialog.m_listDevices.GetItemText(0, tessaly::kNewIp), L"192.0.2.31");
   ASSERT_EQ(dialog.m_sockList.size(), 1u);
@@ -164,7 +153,7 @@ TEST_F(ReceiversTest, FloodIsListedInSlicesUpToTheBoundAndTheRestIsCounted) {
   const int afterOneMessage = Rows();
   EXPECT_GT(afterOneMessage, 0);
   EXPECT_LT(afterOneMessage, static_cast<int>(limit)) << "one message took the whole flood";
-  PumpFor(300000, [&] { return Rows() >= static_cast<int>(limit); });
+  PumpUntil([&] { return Rows() >= static_cast<int>(limit); }, 300000);
   ASSERT_EQ(Rows(), static_cast<int>(limit));
   EXPECT_EQ(dialog.m_listDevices.GetItemText(static_cast<int>(limit) - 1, tessaly::kNewIndex), std::to_wstring(limit));
 
@@ -172,10 +161,10 @@ TEST_F(ReceiversTest, FloodIsListedInSlicesUpToTheBoundAndTheRestIsCounted) {
   QueueReplies(limit, 40);
   QueueReplies(0, 10);
   dialog.SendMessage(WM_SEARCH_REPLY, 1, 0);
-  PumpFor(20000, [&] {
+  PumpUntil([&] {
     ScopedLock hold(dialog.m_csReplies);
     return dialog.m_replyQueue.empty();
-  });
+  }, 20000);
   EXPECT_EQ(Rows(), static_cast<int>(limit));
   EXPECT_EQ(dialog.droppedDevices(), 40u);
 }

@@ -46,14 +46,6 @@ DeviceLibraryCalls FakeLibraryCalls() {
   return calls;
 }
 
-void PumpPending() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 void DeliverEvent(const DeviceLoginRecord& record, DeviceEvent event) {
   record.pfnEvent(0, static_cast<std::int32_t>(event), nullptr, record.pUserData);
   PumpPending();

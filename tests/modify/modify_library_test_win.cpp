@@ -2,22 +2,15 @@
 // libraries receive (golden bytes from the record layout), the order of
 // logins and logouts, the continuation when the login event arrives through
 // the callback in the record, and a login that returns no handle.
-#include <cstring>
-
 #include "modify_fixture.h"
+#include "tests/common/golden_bytes.h"
 
 namespace modify_test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutText(Bytes& bytes, std::size_t offset, const std::string& text) {
-  std::memcpy(bytes.data() + offset, text.data(), text.size());
-}
-
-void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using test_bytes::Bytes;
+using test_bytes::PutLe32;
+using test_bytes::PutText;
 
 template <typename Record>
 Bytes BytesOf(const Record& record) {

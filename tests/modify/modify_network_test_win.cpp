@@ -15,12 +15,15 @@
 #include "modify_fixture.h"
 #include "core/byte_io.h"
 #include "netconfig/des.h"
+#include "tests/common/golden_bytes.h"
 #include "tests/http_client/loopback_server_win.h"
 
 namespace modify_test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_bytes::Bytes;
+using test_bytes::Le32At;
+using test_bytes::TextAt;
 using loopback::Datagram;
 using loopback::UdpResponder;
 
@@ -29,16 +32,6 @@ using loopback::UdpResponder;
 // address, send and receive on that interface only.
 std::uint32_t ExDevice() { return LanAddress(); }
 std::string ExDeviceText() { return tessaly::DottedText(ExDevice()); }
-
-std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
-  std::string field(bytes.begin() + offset, bytes.begin() + offset + size);
-  return field.substr(0, field.find('\0'));
-}
-
-std::uint32_t Le32At(const Bytes& bytes, std::size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
 
 struct TextField {
   std::size_t offset;
