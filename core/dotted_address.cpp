@@ -65,8 +65,7 @@ std::ptrdiff_t FindDot(std::wstring_view text, std::ptrdiff_t start) {
 // to the text; an empty piece for a negative length.
 std::uint32_t PieceByte(std::wstring_view text, std::ptrdiff_t start, std::ptrdiff_t length) {
   if (length < 0 || start < 0 || static_cast<std::size_t>(start) >= text.size()) return 0;
-  const int number =
-      ReadFieldInteger(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+  const int number = ReadFieldInteger(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
   return static_cast<std::uint32_t>(number) & 0xFFu;
 }
 

@@ -13,16 +13,26 @@
 namespace tessaly {
 namespace {
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) { return (a << 24) | (b << 16) | (c << 8) | d; }
+constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
 
 TEST(ReadFieldInteger, ReadsLikeAtoi) {
   const struct {
     const wchar_t* text;
     int value;
   } cases[] = {
-      {L"80", 80},   {L"  8080", 8080},  {L"+554", 554},         {L"-1", -1},
-      {L"12ab", 12}, {L"", 0},           {L"abc", 0},            {L"\t7", 7},
-      {L"0065535", 65535}, {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN},
+      {L"80", 80},
+      {L"  8080", 8080},
+      {L"+554", 554},
+      {L"-1", -1},
+      {L"12ab", 12},
+      {L"", 0},
+      {L"abc", 0},
+      {L"\t7", 7},
+      {L"0065535", 65535},
+      {L"99999999999", INT_MAX},
+      {L"-99999999999", INT_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadFieldInteger(c.text), c.value) << c.text;
 }
@@ -32,9 +42,14 @@ TEST(DottedTextToAddress, CombinesFourNumbers) {
     const char* text;
     std::uint32_t value;
   } cases[] = {
-      {"192.168.1.20", Ip(192, 168, 1, 20)}, {"0.0.0.0", 0}, {"255.255.255.255", 0xFFFFFFFF},
-      {" 10.0.0.1", Ip(10, 0, 0, 1)},        {"1.2.3", Ip(1, 2, 3, 0)}, {"", 0},
-      {"1.2.3.4xyz", Ip(1, 2, 3, 4)},        {"1..3.4", Ip(1, 0, 0, 0)},
+      {"192.168.1.20", Ip(192, 168, 1, 20)},
+      {"0.0.0.0", 0},
+      {"255.255.255.255", 0xFFFFFFFF},
+      {" 10.0.0.1", Ip(10, 0, 0, 1)},
+      {"1.2.3", Ip(1, 2, 3, 0)},
+      {"", 0},
+      {"1.2.3.4xyz", Ip(1, 2, 3, 4)},
+      {"1..3.4", Ip(1, 0, 0, 0)},
       // Numbers above 255 are combined in 32-bit arithmetic, not cut.
       {"0.0.1.256", Ip(0, 0, 2, 0)},
   };
@@ -69,7 +84,8 @@ TEST(DottedToNumber, Cases) {
       {L"-99999999999.0.0.0", 0x00000000},  // saturates at -2147483648
       {L"5.1.30.5", 0x05011E05},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(DottedToNumber(text), value) << ::testing::PrintToString(std::wstring(text));
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(DottedToNumber(text), value) << ::testing::PrintToString(std::wstring(text));
 }
 
 TEST(ParseDottedAddress, OnlyFourNumbersOfUpToThreeDigits) {

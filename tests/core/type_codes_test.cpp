@@ -20,8 +20,8 @@ TEST(ChooseModifyPath, ByTypeCode) {
     int type;
     ModifyPath path;
   } cases[] = {
-      {-5, ModifyPath::kOverUdp},     {0, ModifyPath::kOverUdp},       {499, ModifyPath::kOverUdp},
-      {500, ModifyPath::kOverUdpEx},  {899, ModifyPath::kOverUdpEx},   {900, ModifyPath::kOverOnvif},
+      {-5, ModifyPath::kOverUdp},     {0, ModifyPath::kOverUdp},     {499, ModifyPath::kOverUdp},
+      {500, ModifyPath::kOverUdpEx},  {899, ModifyPath::kOverUdpEx}, {900, ModifyPath::kOverOnvif},
       {1200, ModifyPath::kOverOnvif},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseModifyPath(c.type), c.path) << c.type;
