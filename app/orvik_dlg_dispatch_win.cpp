@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr LPARAM kOnvifSearchEnded = 1;
-
 void PostToOwner(void* user, UINT message, void* data) {
   auto* context = static_cast<SdkCallbackContext*>(user);
   if (context == nullptr) return;
@@ -76,7 +74,7 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam == kOnvifSearchEnded) {
         if (m_waitDialog.m_hWnd != nullptr && ::IsWindow(m_waitDialog.m_hWnd)) m_waitDialog.EndDialog(m_nWaitResult);
       } else {
-        OnOnvifDevice(reinterpret_cast<std::uint8_t*>(wParam));
+        OnOnvifDevice(reinterpret_cast<tessaly::FoundDevice*>(wParam));
       }
       return 1;
     case WM_EXTERNAL_CLOSE:

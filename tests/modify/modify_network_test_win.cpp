@@ -135,7 +135,7 @@ class ModifyNetworkTest : public ModifyTest {
  protected:
   // Aims the modify datagrams at the responder (on the test network's
   // address, see Responder).
-  void AimAt(const UdpResponder& responder) { dialog.m_modifyTransport.port = responder.port(); }
+  void AimAt(const UdpResponder& responder) { dialog.m_networkChange.m_modifyTransport.port = responder.port(); }
   // A device of type 750 at ExDevice(), to be given .30 of its network.
   // (From 500 to 699 the RTSP field would follow the HTTP field.)
   void SelectExDevice(const std::wstring& password = L"secret") {
@@ -149,7 +149,7 @@ class ModifyNetworkTest : public ModifyTest {
   // Broadcast requests leave from the interface sockets, which the host
   // name's addresses decide: on the test network, the one interface's.
   void ExpectSentFromTheTestNetwork(const std::vector<Datagram>& received) {
-    ASSERT_EQ(dialog.m_sockList.size(), 1u);
+    ASSERT_EQ(dialog.m_sockList->Entries().size(), 1u);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].sender, LanAddress());
   }
@@ -183,7 +183,7 @@ TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
     });
     AimAt(responder);
     // Long enough for the native sender to start on a loaded machine.
-    dialog.m_modifyTransport.replyWaitMs = 5000;
+    dialog.m_networkChange.m_modifyTransport.replyWaitMs = 5000;
     boxes.boxes.clear();
     SelectExDevice();
     PressModifyIp();
@@ -204,7 +204,7 @@ TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
     Send(self, request, {true, ReplyWithStatus(0), 1100});
   });
   AimAt(responder);
-  dialog.m_modifyTransport.replyWaitMs = 2000;
+  dialog.m_networkChange.m_modifyTransport.replyWaitMs = 2000;
   SelectExDevice();
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
@@ -219,8 +219,8 @@ TEST_F(ModifyNetworkTest, DatagramsThatNeverStopCannotKeepTheExchangeGoingPastIt
     for (int i = 0; i < 40 && !stop; ++i) Send(self, request, {true, Bytes(), 200});
   });
   AimAt(responder);
-  dialog.m_modifyTransport.replyWaitMs = 1000;
-  dialog.m_modifyTransport.exchangeLimitMs = 2000;
+  dialog.m_networkChange.m_modifyTransport.replyWaitMs = 1000;
+  dialog.m_networkChange.m_modifyTransport.exchangeLimitMs = 2000;
   SelectExDevice();
   const ULONGLONG start = ::GetTickCount64();
   PressModifyIp();
@@ -235,11 +235,11 @@ TEST_F(ModifyNetworkTest, BroadcastThatCannotLeaveIsAFailure) {
   // Port 0 is refused by every send: the sockets are there, no datagram
   // goes out, and no path may call that a success.
   CreateWindowInMode(L"0");
-  dialog.m_modifyTransport.port = 0;
+  dialog.m_networkChange.m_modifyTransport.port = 0;
   FillOldModeMove(Ip(10, 1, 2, 1));
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
-  EXPECT_EQ(dialog.m_sockList.size(), 1u) << "the socket was there; its send failed";
+  EXPECT_EQ(dialog.m_sockList->Entries().size(), 1u) << "the socket was there; its send failed";
 
   boxes.boxes.clear();
   dialog.m_nSdkOperation = kSdkOperationModify;
@@ -280,7 +280,7 @@ TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword
   std::uint8_t enciphered[32] = {};
   tessaly::DesEncrypt32(plain, enciphered);
   EXPECT_EQ(Bytes(request.begin() + 392, request.end()), Bytes(enciphered, enciphered + 32));
-  EXPECT_TRUE(dialog.m_sockListEx.size() <= 1u) << "the extended list is refreshed, not used";
+  EXPECT_TRUE(dialog.m_sockListEx->Entries().size() <= 1u) << "the extended list is refreshed, not used";
 }
 
 TEST_F(ModifyNetworkTest, ConfirmedSegmentQuestionLetsTheExchangeGoOn) {
@@ -355,14 +355,14 @@ TEST_F(WebCheckTest, AcceptedAccountSendsTheModifyRequest) {
   SelectUdpDevice(web.port());
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
-  EXPECT_EQ(dialog.m_nAuthResult, 1);
+  EXPECT_EQ(dialog.m_networkChange.m_nAuthResult, 1);
   EXPECT_TRUE(Libraries().calls.empty());
   const std::vector<std::string> queries = web.Requests();
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_EQ(PathOf(queries[0]), "/vb.htm?paratest=authority");
   EXPECT_NE(queries[0].find("\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
   EXPECT_NE(queries[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
-  EXPECT_EQ(dialog.m_strBasicAuth, "YWRtaW46c2VjcmV0");
+  EXPECT_EQ(dialog.m_networkChange.m_strBasicAuth, "YWRtaW46c2VjcmV0");
   const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
   ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   const Bytes& request = received[0].bytes;
@@ -402,10 +402,10 @@ TEST_F(WebCheckTest, RefusedAccountGetsASecondChanceThroughTheDeviceSdk) {
   PressModifyIp();
   EXPECT_EQ(web.Requests().size(), 3u);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});
-  EXPECT_EQ(dialog.m_nAuthResult, 0);
+  EXPECT_EQ(dialog.m_networkChange.m_nAuthResult, 0);
   ASSERT_EQ(Libraries().sdkLogins.size(), 1u);
   EXPECT_STREQ(Libraries().sdkLogins[0].szPassword, "secret");
-  EXPECT_TRUE(dialog.m_sockList.empty()) << "nothing is broadcast before the login is accepted";
+  EXPECT_TRUE(dialog.m_sockList->Entries().empty()) << "nothing is broadcast before the login is accepted";
 
   DeliverEvent(Libraries().sdkLogins[0], DeviceEvent::LoginAccepted);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"Password error!", L"Modify Success"}));
