@@ -12,6 +12,8 @@ constexpr int kFirstOverOnvif = 900;
 constexpr int kFirstSdkLogin = 500;
 constexpr int kFirstLockedRtsp = 500;
 constexpr int kFirstRtspNotFollowing = 700;
+constexpr int kFirstHttpRangeOnly = 500;
+constexpr int kFirstUncheckedDvr = 800;
 
 }  // namespace
 
@@ -24,6 +26,10 @@ ModifyPath ChooseModifyPath(int typeCode) {
 }
 
 bool ProvedBySdkLogin(int typeCode) { return typeCode >= kFirstSdkLogin; }
+
+bool PortsUncheckedForDvr(int typeCode) { return typeCode >= kFirstUncheckedDvr; }
+
+bool HttpPortRangeOnly(int typeCode) { return typeCode >= kFirstHttpRangeOnly; }
 
 bool RtspPortLocked(int typeCode) { return typeCode >= kFirstLockedRtsp; }
 

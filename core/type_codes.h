@@ -26,6 +26,11 @@ ModifyPath ChooseModifyPath(int typeCode);
 // click, which can differ from the row's once the rows were reordered).
 bool ProvedBySdkLogin(int typeCode);
 
+// The port checks of a modify: a DVR model is not checked from 800 up, any
+// other model only for the HTTP port's range from 500 up.
+bool PortsUncheckedForDvr(int typeCode);
+bool HttpPortRangeOnly(int typeCode);
+
 // The RTSP port field refuses typing (500 and above) and follows the HTTP
 // port field (500 to 699).
 bool RtspPortLocked(int typeCode);

@@ -103,6 +103,16 @@ bool NetworkChangeEngine::PassGatewayRule(NetworkChange& change, ModifyOutcome& 
   return true;
 }
 
+ModifyOutcome NetworkChangeEngine::BroadcastAfterGatewayRule(const NetworkChange& change, RequestBuilder build,
+                                                             NetworkChangeSink& sink) {
+  NetworkChange sent = change;
+  ModifyOutcome outcome;
+  if (!PassGatewayRule(sent, outcome, sink)) return outcome;
+  ModifyOutcome reported = BroadcastModifyAndReport(build(tessaly::ModifyParametersOf(sent)));
+  reported.filledGateway = outcome.filledGateway;
+  return reported;
+}
+
 ModifyOutcome NetworkChangeEngine::BroadcastModifyAndReport(std::vector<std::uint8_t> request) {
   // "Modify Success" says the request went out; with no socket, or every
   // send refused, it did not.
@@ -131,12 +141,7 @@ ModifyOutcome NetworkChangeEngine::Modify(tessaly::ProtocolFamily mode, int path
 ModifyOutcome NetworkChangeEngine::ModifyOverOldBroadcast(const NetworkChange& change, NetworkChangeSink& sink) {
   const tessaly::ModifyCheck address = tessaly::CheckAddress(change.fields.ip, IpFieldOnFailure::kKeep);
   if (!address.Passed()) return ModifyOutcome::Of(address);
-  NetworkChange sent = change;
-  ModifyOutcome outcome;
-  if (!PassGatewayRule(sent, outcome, sink)) return outcome;
-  ModifyOutcome reported = BroadcastModifyAndReport(tessaly::BuildModifyRequestOld(tessaly::ModifyParametersOf(sent)));
-  reported.filledGateway = outcome.filledGateway;
-  return reported;
+  return BroadcastAfterGatewayRule(change, &tessaly::BuildModifyRequestOld, sink);
 }
 
 ModifyOutcome NetworkChangeEngine::ModifyOverUdp(const NetworkChange& change, NetworkChangeSink& sink) {
@@ -183,12 +188,7 @@ ModifyOutcome NetworkChangeEngine::SendModifyRequest(const NetworkChange& change
   if (!ports.Passed()) return ModifyOutcome::Of(ports);
   const tessaly::ModifyCheck address = tessaly::CheckAddress(change.fields.ip, IpFieldOnFailure::kKeep);
   if (!address.Passed()) return ModifyOutcome::Of(address);
-  NetworkChange sent = change;
-  ModifyOutcome outcome;
-  if (!PassGatewayRule(sent, outcome, sink)) return outcome;
-  ModifyOutcome reported = BroadcastModifyAndReport(tessaly::BuildModifyRequest(tessaly::ModifyParametersOf(sent)));
-  reported.filledGateway = outcome.filledGateway;
-  return reported;
+  return BroadcastAfterGatewayRule(change, &tessaly::BuildModifyRequest, sink);
 }
 
 ModifyOutcome NetworkChangeEngine::ModifyOverUdpEx(const NetworkChange& change, NetworkChangeSink& sink) {

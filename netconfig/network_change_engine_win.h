@@ -174,6 +174,11 @@ class NetworkChangeEngine {
   // A filled-in gateway goes into `change` and `outcome`.
   bool PassGatewayRule(tessaly::NetworkChange& change, tessaly::ModifyOutcome& outcome,
                        tessaly::NetworkChangeSink& sink) const;
+  // The gateway rule, then the request `build` makes broadcast and
+  // reported (the Old path and the continuation after a device SDK login).
+  using RequestBuilder = std::vector<std::uint8_t> (*)(const tessaly::ModifyParameters&);
+  tessaly::ModifyOutcome BroadcastAfterGatewayRule(const tessaly::NetworkChange& change, RequestBuilder build,
+                                                   tessaly::NetworkChangeSink& sink);
   // BroadcastModify, then "Modify Success", or "Modify Failed" when not a
   // single datagram went out.
   tessaly::ModifyOutcome BroadcastModifyAndReport(std::vector<std::uint8_t> request);

@@ -2,6 +2,7 @@
 #include "netconfig/validation.h"
 
 #include "core/dotted_address.h"
+#include "core/type_codes.h"
 
 namespace tessaly {
 
@@ -46,8 +47,10 @@ ModifyCheck CheckAddress(std::uint32_t address, IpFieldOnFailure onFailure) {
 }
 
 PortRuleSet ChoosePortRules(std::string_view model, int typeCode) {
-  if (model.find("DVR") != std::string_view::npos) return typeCode >= 800 ? PortRuleSet::kNone : PortRuleSet::kDvr;
-  return typeCode >= 500 ? PortRuleSet::kHttpRangeOnly : PortRuleSet::kFull;
+  if (model.find("DVR") != std::string_view::npos) {
+    return PortsUncheckedForDvr(typeCode) ? PortRuleSet::kNone : PortRuleSet::kDvr;
+  }
+  return HttpPortRangeOnly(typeCode) ? PortRuleSet::kHttpRangeOnly : PortRuleSet::kFull;
 }
 
 ModifyCheck CheckPorts(std::string_view model, int typeCode, const PortValues& p) {

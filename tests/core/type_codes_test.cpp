@@ -1,6 +1,6 @@
 // The type-code ranges and what each chooses: the modify path, the SDK
-// login of the ModifyRequest path, the RTSP port field, the upgrade
-// transport; and how the code is read from its text.
+// login of the ModifyRequest path, the port checks, the RTSP port field,
+// the upgrade transport; and how the code is read from its text.
 #include "core/type_codes.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +27,21 @@ TEST(ChooseModifyPath, ByTypeCode) {
   for (const auto& c : cases) EXPECT_EQ(ChooseModifyPath(c.type), c.path) << c.type;
 }
 
-TEST(TypeCodeRules, SdkLoginAndTheRtspField) {
+TEST(TypeCodeRules, SdkLoginPortChecksAndTheRtspField) {
   const struct {
     int type;
-    bool sdkLogin, locked, follows;
+    bool sdkLogin, httpOnly, dvrUnchecked, locked, follows;
   } cases[] = {
-      {300, false, false, false}, {499, false, false, false}, {500, true, true, true},  {550, true, true, true},
-      {699, true, true, true},    {700, true, true, false},   {950, true, true, false}, {-1, false, false, false},
+      {300, false, false, false, false, false}, {499, false, false, false, false, false},
+      {500, true, true, false, true, true},     {550, true, true, false, true, true},
+      {699, true, true, false, true, true},     {700, true, true, false, true, false},
+      {799, true, true, false, true, false},    {800, true, true, true, true, false},
+      {950, true, true, true, true, false},     {-1, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProvedBySdkLogin(c.type), c.sdkLogin) << c.type;
+    EXPECT_EQ(HttpPortRangeOnly(c.type), c.httpOnly) << c.type;
+    EXPECT_EQ(PortsUncheckedForDvr(c.type), c.dvrUnchecked) << c.type;
     EXPECT_EQ(RtspPortLocked(c.type), c.locked) << c.type;
     EXPECT_EQ(RtspPortFollowsHttp(c.type), c.follows) << c.type;
   }

@@ -8,37 +8,13 @@
 
 #include <string>
 
-#include "tests/common/golden_bytes.h"
+#include "tests/discovery/reply_blocks.h"
 
 namespace tessaly {
 namespace {
 
 using test_bytes::Bytes;
-using test_bytes::Header;
-using test_bytes::PutBytes;
-using test_bytes::PutText;
-
-Bytes Primary(const char* ip, std::uint8_t macLast) {
-  Bytes b = Header(348, "searching..", 1);
-  PutText(b, 13, "IPCAMERA");
-  PutBytes(b, 23, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, macLast});
-  PutText(b, 30, ip);
-  return b;
-}
-
-Bytes Extended(const char* ip, const char* mac) {
-  Bytes b = Header(544, "searching..", 11);
-  PutText(b, 24, ip);
-  PutText(b, 104, mac);
-  PutText(b, 304, "DECODER");
-  return b;
-}
-
-Bytes Onvif(const std::string& ip) {
-  Bytes b(1192, 0);
-  PutText(b, 120, ip);
-  return b;
-}
+using namespace reply_blocks;
 
 class SearchRecordTest : public ::testing::Test {
  protected:
@@ -55,7 +31,7 @@ class SearchRecordTest : public ::testing::Test {
 
 TEST_F(SearchRecordTest, DevicesAreNumberedInTheOrderFoundWhoeverFoundThem) {
   const int search = record.Begin();
-  const auto a = Reply(ReplyKind::Primary, Primary("10.0.0.1", 1));
+  const auto a = Reply(ReplyKind::Primary, Primary("IPCAMERA", "10.0.0.1", 1));
   const auto b = OnvifDevice("10.0.0.2");
   const auto c = Reply(ReplyKind::Extended, Extended("10.0.0.3", "00:1A:2B:3C:4D:03"));
   ASSERT_TRUE(a && b && c);
@@ -71,19 +47,19 @@ TEST_F(SearchRecordTest, DevicesAreNumberedInTheOrderFoundWhoeverFoundThem) {
 
 TEST_F(SearchRecordTest, ADeviceAnsweringEveryWayIsFoundOnce) {
   record.Begin();
-  ASSERT_TRUE(Reply(ReplyKind::Primary, Primary("10.0.0.1", 0x5E)));
+  ASSERT_TRUE(Reply(ReplyKind::Primary, Primary("IPCAMERA", "10.0.0.1", 0x5E)));
   EXPECT_FALSE(Reply(ReplyKind::Extended, Extended("10.0.0.9", "00:1A:2B:3C:4D:5E"))) << "same MAC text";
   EXPECT_FALSE(OnvifDevice("10.0.0.1")) << "same address";
-  EXPECT_FALSE(Reply(ReplyKind::Primary, Primary("10.0.0.1", 0x77))) << "same address, other MAC";
+  EXPECT_FALSE(Reply(ReplyKind::Primary, Primary("IPCAMERA", "10.0.0.1", 0x77))) << "same address, other MAC";
   EXPECT_EQ(record.found(), 1u);
 }
 
 TEST_F(SearchRecordTest, ANewSearchForgetsTheDevicesOfTheLast) {
   const int first = record.Begin();
-  ASSERT_TRUE(Reply(ReplyKind::Primary, Primary("10.0.0.1", 1)));
+  ASSERT_TRUE(Reply(ReplyKind::Primary, Primary("IPCAMERA", "10.0.0.1", 1)));
   const int second = record.Begin();
   EXPECT_NE(first, second);
-  const auto again = Reply(ReplyKind::Primary, Primary("10.0.0.1", 1));
+  const auto again = Reply(ReplyKind::Primary, Primary("IPCAMERA", "10.0.0.1", 1));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->row[kNewIndex], L"1");
   EXPECT_EQ(again->search, second);
@@ -95,7 +71,7 @@ TEST_F(SearchRecordTest, DevicesBeyondTheBoundAreCountedUntilTheNextSearch) {
     ASSERT_TRUE(OnvifDevice("10." + std::to_string(i >> 16 & 255) + "." + std::to_string(i >> 8 & 255) + "." +
                             std::to_string(i & 255)));
   }
-  EXPECT_FALSE(Reply(ReplyKind::Primary, Primary("192.168.1.10", 1)));
+  EXPECT_FALSE(Reply(ReplyKind::Primary, Primary("IPCAMERA", "192.168.1.10", 1)));
   EXPECT_FALSE(OnvifDevice("192.168.1.11"));
   EXPECT_FALSE(OnvifDevice("10.0.0.1")) << "a duplicate is no drop";
   EXPECT_EQ(record.dropped(), 2u);
@@ -109,10 +85,7 @@ TEST(SearchRecordOld, OldModeKnowsADeviceByItsAddressOnly) {
   Latin1Decoder latin1;
   record.Begin();
   auto old = [&](const char* ip, std::uint8_t macLast) {
-    Bytes b = Header(280, "search.....", 1);
-    PutText(b, 13, "DVR");
-    PutBytes(b, 23, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, macLast});
-    PutText(b, 60, ip);
+    const Bytes b = Old("DVR", ip, macLast);
     return record.TakeReply(ReplyBlock(ReplyKind::Old, b.data(), b.size()), latin1);
   };
   const auto first = old("10.0.0.1", 1);
