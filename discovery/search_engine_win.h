@@ -33,7 +33,8 @@ class SearchEngine {
   SearchEngine(tessaly::ProtocolFamily mode, std::shared_ptr<tessaly::SearchSink> sink,
                std::shared_ptr<InterfaceSockets> primary = std::make_shared<InterfaceSockets>(),
                std::shared_ptr<InterfaceSockets> extended = std::make_shared<InterfaceSockets>());
-  // StopReceivers.
+  // StopReceivers: an engine that ran an ONVIF search goes (or is stopped)
+  // before the ONVIF library is cleaned up.
   ~SearchEngine();
   SearchEngine(const SearchEngine&) = delete;
   SearchEngine& operator=(const SearchEngine&) = delete;

@@ -107,7 +107,8 @@ class NetworkChangeEngine {
   // the exchange refreshes the extended one and sends from sockets of its own.
   explicit NetworkChangeEngine(std::shared_ptr<InterfaceSockets> primary = std::make_shared<InterfaceSockets>(),
                                std::shared_ptr<InterfaceSockets> extended = std::make_shared<InterfaceSockets>());
-  // CloseSessions.
+  // CloseSessions: an engine with a session open goes before the libraries
+  // are cleaned up.
   ~NetworkChangeEngine();
   NetworkChangeEngine(const NetworkChangeEngine&) = delete;
   NetworkChangeEngine& operator=(const NetworkChangeEngine&) = delete;
