@@ -150,8 +150,6 @@ SearchEngine::~SearchEngine() {
   if (m_hReceiverEx != nullptr) ::CloseHandle(m_hReceiverEx);
 }
 
-ProtocolFamily SearchEngine::mode() const { return m_shared->mode; }
-
 const std::shared_ptr<InterfaceSockets>& SearchEngine::primarySockets() const { return m_shared->primary; }
 
 const std::shared_ptr<InterfaceSockets>& SearchEngine::extendedSockets() const { return m_shared->extended; }

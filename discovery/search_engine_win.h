@@ -66,7 +66,6 @@ class SearchEngine {
   // (they go with the last of its shares). Later calls return at once.
   void StopReceivers();
 
-  tessaly::ProtocolFamily mode() const;
   const std::shared_ptr<InterfaceSockets>& primarySockets() const;
   const std::shared_ptr<InterfaceSockets>& extendedSockets() const;
   bool extendedReceiverStarted() const { return m_bReceiverExStarted; }
