@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr int kEventDisconnected = 2;
-constexpr int kEventUpgradeProgress = 1280;
-constexpr int kEventUpgradeFinished = 1281;
-constexpr int kEventUpgradeFailed = 1282;
-constexpr int kEventLoginAccepted = 1536;
-constexpr int kEventLoginRefused = 1537;
-constexpr LPARAM kOnvifSearchEnded = 1;
-
 void PostToOwner(void* user, UINT message, void* data) {
   auto* context = static_cast<SdkCallbackContext*>(user);
   if (context == nullptr) return;
@@ -28,27 +20,27 @@ void PostToOwner(void* user, UINT message, void* data) {
 
 void __stdcall COrvikDlg::SdkEventCallback(int, int eventCode, void* data, void* user) {
   try {
-    switch (eventCode) {
-      case kEventDisconnected:
+    switch (static_cast<DeviceEvent>(eventCode)) {
+      case DeviceEvent::Disconnected:
         PostToOwner(user, WM_SDK_DISCONNECTED, data);
         break;
-      case kEventUpgradeProgress:
+      case DeviceEvent::UpgradeProgress:
         // The value is read on the user-interface thread after the post.
         if (user != nullptr && data != nullptr) {
           static_cast<SdkCallbackContext*>(user)->progressValue = *static_cast<const std::int32_t*>(data);
         }
         PostToOwner(user, WM_SDK_UPGRADE_STAGE0, data);
         break;
-      case kEventUpgradeFinished:
+      case DeviceEvent::UpgradeFinished:
         PostToOwner(user, WM_SDK_UPGRADE_STAGE1, data);
         break;
-      case kEventUpgradeFailed:
+      case DeviceEvent::UpgradeFailed:
         PostToOwner(user, WM_SDK_UPGRADE_STAGE2, data);
         break;
-      case kEventLoginAccepted:
+      case DeviceEvent::LoginAccepted:
         PostToOwner(user, WM_SDK_LOGIN_OK, data);
         break;
-      case kEventLoginRefused:
+      case DeviceEvent::LoginRefused:
         PostToOwner(user, WM_SDK_LOGIN_FAILED, data);
         break;
       default:
@@ -60,8 +52,8 @@ void __stdcall COrvikDlg::SdkEventCallback(int, int eventCode, void* data, void*
 
 void __stdcall COrvikDlg::OnvifEventCallback(int, int eventCode, void* data, void* user) {
   try {
-    if (eventCode == kEventLoginAccepted) PostToOwner(user, WM_SDK_LOGIN_OK, data);
-    if (eventCode == kEventLoginRefused) PostToOwner(user, WM_SDK_LOGIN_FAILED, data);
+    if (eventCode == static_cast<int>(DeviceEvent::LoginAccepted)) PostToOwner(user, WM_SDK_LOGIN_OK, data);
+    if (eventCode == static_cast<int>(DeviceEvent::LoginRefused)) PostToOwner(user, WM_SDK_LOGIN_FAILED, data);
   } catch (...) {
   }
 }
@@ -82,7 +74,7 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam == kOnvifSearchEnded) {
         if (m_waitDialog.m_hWnd != nullptr && ::IsWindow(m_waitDialog.m_hWnd)) m_waitDialog.EndDialog(m_nWaitResult);
       } else {
-        OnOnvifDevice(reinterpret_cast<std::uint8_t*>(wParam));
+        OnOnvifDevice(reinterpret_cast<tessaly::FoundDevice*>(wParam));
       }
       return 1;
     case WM_EXTERNAL_CLOSE:

@@ -1,13 +1,13 @@
-// The main window's life: construction, initialisation, control bindings,
-// message map, and the orderly close.
+// The main window's life: construction, initialisation (with the search
+// engine of the mode and its receivers), control bindings, message map, and
+// the orderly close.
 #include "app/orvik_dlg_win.h"
 
 #include "app/search_mode_win.h"
 #include "app/skin_path_win.h"
-#include "controls/sort_keys.h"
+#include "core/dotted_address.h"
 #include "devlibs/device_sdk.h"
 #include "devlibs/onvif_lib.h"
-#include "framework/worker_thread.h"
 #include "res/resource.h"
 
 namespace {
@@ -49,13 +49,8 @@ COrvikDlg::COrvikDlg() : CDialog(IDD_MAIN, nullptr) {
 }
 
 COrvikDlg::~COrvikDlg() {
-  // Sockets and queued replies are gone after StopReceivers(); a window
-  // that never ran still owns its list nodes and queues, which the members
-  // free themselves.
   if (m_hControlFont != nullptr) ::DeleteObject(m_hControlFont);
   if (m_hBackBrush != nullptr) ::DeleteObject(m_hBackBrush);
-  if (m_hReceiver != nullptr) ::CloseHandle(m_hReceiver);
-  if (m_hReceiverEx != nullptr) ::CloseHandle(m_hReceiverEx);
 }
 
 const MessageMap* COrvikDlg::GetMessageMap() const {
@@ -156,18 +151,15 @@ BOOL COrvikDlg::OnInitDialog() {
   ShowDlgItem(IDC_MULTI_NETMASK, newMode);
   ShowDlgItem(IDC_LABEL_MULTI_NETMASK, newMode);
 
-  m_csSockets.Create();
-  m_csReplies.Create();
-  m_bStopReceiver = 0;
-  m_bStopReceiverEx = 0;
-  m_bReceiverDone = 0;
-  m_bReceiverExDone = 0;
+  m_searchSink->SetWindow(m_hWnd);
+  m_search = std::make_unique<SearchEngine>(newMode ? tessaly::ProtocolFamily::New : tessaly::ProtocolFamily::Old,
+                                            m_searchSink, m_sockList, m_sockListEx);
 
   // Created before the columns, whose address and MAC widths are measured
   // in it; the controls get it below.
   m_hControlFont = ::CreateFontW(18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, L"microsoft yahei");
   SetUpDeviceColumns();
-  StartReceivers();
+  m_search->StartReceivers();
 
   for (UINT id : kFontControls) ::SendMessageW(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hControlFont), TRUE);
 
@@ -191,14 +183,6 @@ BOOL COrvikDlg::OnInitDialog() {
   return TRUE;
 }
 
-void COrvikDlg::StartReceivers() {
-  m_hReceiver = StartWorkerThread(&COrvikDlg::ReceiverThread, this);
-  if (m_nSearchType != 0) {
-    m_hReceiverEx = StartWorkerThread(&COrvikDlg::ReceiverThreadEx, this);
-    m_bReceiverExStarted = m_hReceiverEx != nullptr;
-  }
-}
-
 void COrvikDlg::OnOK() { OnSearch(); }
 
 void COrvikDlg::OnCancel() {}
@@ -213,14 +197,7 @@ void COrvikDlg::OnClose() {
 }
 
 void COrvikDlg::OnDestroy() {
-  if (m_hOnvifLogin != 0) {
-    TM_NET_Logout(m_hOnvifLogin);
-    m_hOnvifLogin = 0;
-  }
-  if (m_hSdkLogin != 0) {
-    QV_NET_Logout(m_hSdkLogin);
-    m_hSdkLogin = 0;
-  }
+  m_networkChange.CloseSessions();
   if (m_bRestarting == 0) {
     StopReceivers();
     EndDialog(kEndByCancel);

@@ -1,48 +1,33 @@
-// COrvikDlg: the program's only top-level window. It owns every long-lived
-// object of a run: the device list and detail fields, the interface sockets,
-// the receiver threads and reply queues, the wait dialog, the upgrade panel
-// and the device-library login handles. Worker threads and library
-// callbacks never touch a control; they post the messages below and
-// WindowProc does the work on the user-interface thread.
+// COrvikDlg: the program's only top-level window, and the front end of the
+// engines: the device search (SearchEngine) and the network change
+// (NetworkChangeEngine) run the jobs; the window turns their reports into
+// its messages, its device list and message boxes, and moves the values of
+// its fields into them. Worker threads and library callbacks never touch a
+// control; they post the messages of app/window_messages.h and WindowProc
+// does the work on the user-interface thread.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/sdk_context.h"
+#include "app/search_window_sink_win.h"
+#include "app/wait_dialog_win.h"
+#include "app/window_messages.h"
 #include "controls/color_static_win.h"
 #include "controls/num_edit_win.h"
 #include "controls/png_button_win.h"
 #include "controls/sort_list_ctrl_win.h"
-#include "discovery/interface_socket_win.h"
-#include "discovery/reply_queue.h"
-#include "discovery/wait_dialog_win.h"
+#include "discovery/interface_sockets_win.h"
+#include "discovery/search_engine_win.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
-#include "framework/sync.h"
-#include "netconfig/login_records_win.h"
-#include "netconfig/modify_request.h"
-#include "netconfig/modify_seams_win.h"
-#include "netconfig/validation.h"
+#include "netconfig/network_change_engine_win.h"
 #include "upgrade/upgrade_dialog_win.h"
-
-// The program's own window messages.
-constexpr UINT WM_SEARCH_REPLY = 1025;
-constexpr UINT WM_SEARCH_REPLY_EX = 1027;
-constexpr UINT WM_ONVIF_DEVICE = 1028;
-constexpr UINT WM_EXTERNAL_CLOSE = 6024;
-constexpr UINT WM_SDK_LOGIN_OK = 16024;
-constexpr UINT WM_SDK_LOGIN_FAILED = 16025;
-constexpr UINT WM_SDK_UPGRADE_STAGE0 = 16026;
-constexpr UINT WM_SDK_UPGRADE_STAGE1 = 16027;
-constexpr UINT WM_SDK_UPGRADE_STAGE2 = 16028;
-constexpr UINT WM_SDK_DISCONNECTED = 16029;
 
 // What a library login event continues (m_nSdkOperation).
 enum SdkOperation : int {
@@ -51,15 +36,6 @@ enum SdkOperation : int {
   kSdkOperationUpgrade = 2,
   kSdkOperationOnvifModify = 3,
 };
-
-using tessaly::QueuedReply;
-using tessaly::ReplyQueue;
-
-// Timers through which the reply handlers come back for the replies left
-// queued when a flood outlasts one handler's time budget. A timer message
-// comes after input and painting, so the window keeps answering meanwhile.
-constexpr UINT_PTR kReplyDrainTimer = 1025;
-constexpr UINT_PTR kReplyDrainTimerEx = 1027;
 
 class COrvikDlg : public CDialog {
  public:
@@ -73,39 +49,35 @@ class COrvikDlg : public CDialog {
   void OnOK() override;
   void OnCancel() override;
 
-  // Ends the discovery machinery once: receivers, sockets, queued replies,
-  // locks. Later calls return at once.
+  // Ends the search engine's work once (receivers, sockets) and frees the
+  // devices still queued for the window. Later calls return at once.
   void StopReceivers();
   // How many times StopReceivers did its work (0 or 1).
-  int stopWorkRuns() const { return m_nStopWorkRuns; }
-  // Replies dropped because a reply queue was full (since the window
-  // opened), and devices dropped because the list held kMaxListedDevices
-  // rows (since the last search).
-  std::size_t droppedReplies();
-  std::size_t droppedDevices() const { return m_nDroppedDevices; }
-  bool extendedReceiverStarted() const { return m_bReceiverExStarted; }
+  int stopWorkRuns() const { return m_search ? m_search->stopWorkRuns() : 0; }
+  // Devices dropped because a queue to the window was full (since the
+  // window opened), and because the search found kMaxListedDevices (since
+  // the last search).
+  std::size_t droppedReplies() { return m_searchSink->dropped(); }
+  std::size_t droppedDevices() const { return m_search ? m_search->droppedDevices() : 0; }
+  bool extendedReceiverStarted() const { return m_search && m_search->extendedReceiverStarted(); }
 
   // Library event callbacks (four 32-bit arguments, the library's calling
   // convention); they only post messages to the window in the context.
   static void __stdcall SdkEventCallback(int unused, int eventCode, void* data, void* user);
   static void __stdcall OnvifEventCallback(int unused, int eventCode, void* data, void* user);
 
-  // Search mode and discovery.
+  // Search mode and discovery. The interface socket lists are shared by the
+  // search and the network change; the engine exists from OnInitDialog on.
   int m_nSearchType = 1;
   int m_bRestarting = 0;
-  std::list<InterfaceSocket> m_sockList;
-  std::list<InterfaceSocket> m_sockListEx;
-  CriticalSection m_csSockets;
-  CriticalSection m_csReplies;
-  ReplyQueue m_replyQueue;
-  ReplyQueue m_replyQueueOld;
-  ReplyQueue m_replyQueueEx;
-  std::atomic<int> m_bStopReceiver{0};
-  std::atomic<int> m_bStopReceiverEx{0};
-  std::atomic<int> m_bReceiverDone{0};
-  std::atomic<int> m_bReceiverExDone{0};
+  std::shared_ptr<InterfaceSockets> m_sockList = std::make_shared<InterfaceSockets>();
+  std::shared_ptr<InterfaceSockets> m_sockListEx = std::make_shared<InterfaceSockets>();
+  std::shared_ptr<SearchWindowSink> m_searchSink = std::make_shared<SearchWindowSink>();
+  std::unique_ptr<SearchEngine> m_search;
+  // The number of the search the list shows; devices of earlier searches
+  // still on their way are dropped.
+  int m_nSearchId = 0;
   CDlgBuffer m_waitDialog;
-  int m_hOnvifSearch = 0;
   int m_nWaitResult = 0;
 
   // Device list and detail fields.
@@ -130,9 +102,11 @@ class COrvikDlg : public CDialog {
   std::wstring m_strDevType = L"300";
   std::wstring m_strDevFirmware;
 
-  // Device libraries and upgrade.
-  int m_hSdkLogin = 0;
-  int m_hOnvifLogin = 0;
+  // The network change, and the device libraries' sessions and operation
+  // codes shared with the upgrade panel. The device SDK session is the
+  // engine's own; m_hSdkLogin is another name for it.
+  NetworkChangeEngine m_networkChange{m_sockList, m_sockListEx};
+  int& m_hSdkLogin = m_networkChange.m_hSdkLogin;
   SdkCallbackContext m_sdkContext{};
   int m_nSdkOperation = kSdkOperationNone;
   int m_nSdkUpgradeStage = 0;
@@ -140,8 +114,6 @@ class COrvikDlg : public CDialog {
   CDlgUpgrade m_upgradeDialog;
   int m_bUpgrading = 0;
   int m_bUpgradeBusy = 0;
-  int m_nAuthResult = 0;
-  std::string m_strBasicAuth;
 
   // User-interface objects.
   CColorStatic m_title;
@@ -192,26 +164,21 @@ class COrvikDlg : public CDialog {
   virtual void OnSearchReply();
   virtual void OnSearchReplyOld();
   virtual void OnSearchReplyEx();
-  virtual void OnOnvifDevice(std::uint8_t* record);
+  // Adds the ONVIF device in `device` (a heap block this frees).
+  virtual void OnOnvifDevice(tessaly::FoundDevice* device);
   virtual void SendModifyRequest();
   virtual void SetOnvifNetParam();
 
   // Discovery.
-  void RefreshSockets(std::list<InterfaceSocket>& list);
-  // Empties the device list for a new search and starts the drop counts afresh.
+  // Empties the device list for a new search.
   void ClearDeviceList();
-  bool HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address);
   void SetUpDeviceColumns();
-  void SendSearchPrimary();
-  void SendSearchEx();
-  static UINT ReceiverThread(void* window);
-  static UINT ReceiverThreadEx(void* window);
-  static int __stdcall OnvifSearchCallback(void* device, void* user);
 
-  // Modify IP: the path of each search mode and type code, the checks as the
-  // window applies them (field reset, one message), the datagram transport,
-  // and the device SDK login and web check shared with the upgrade. The
-  // three New-mode paths are virtual so tests can see which one was taken.
+  // Modify IP: the path of each search mode and type code, run by the
+  // network change engine on the values of the fields; the window shows
+  // its outcome. The three New-mode paths are virtual so tests can see
+  // which one was taken. SdkLogin and CheckWebAuthority serve the upgrade
+  // panel too: the selected device with that account.
   virtual void ModifyOverUdp();
   virtual void ModifyOverUdpEx();
   virtual void ModifyOverOnvif();
@@ -219,53 +186,37 @@ class COrvikDlg : public CDialog {
   int SdkLogin(const std::wstring& userName, const std::wstring& password);
   // Logs the device SDK session out, if there is one, and sets m_hSdkLogin to 0.
   void SdkLogout();
-  // The selected device's address and port with this account and callback.
-  LoginRecordSource LoginSourceFor(const std::wstring& userName, const std::wstring& password, DeviceEventProc callback);
   int CheckWebAuthority(const std::wstring& userName, const std::wstring& password);
-  int CheckPorts();
-  bool PassModifyCheck(const tessaly::ModifyCheck& check);
-  bool PassAddressRule(DWORD address, tessaly::IpFieldOnFailure onFailure);
-  bool PassNetmask();
-  bool PassSameSegment(const std::string& addressText);
-  bool PassGatewayRule();
-  bool ConfirmSegment();
-  void ShowModifyMessage(tessaly::ModifyMessage message);
-  tessaly::ModifyParameters ModifyParametersFromFields();
-  // Sends `request` on every live primary socket; returns how many
-  // datagrams went out whole.
-  int BroadcastModify(const std::vector<std::uint8_t>& request);
-  // BroadcastModify, then "Modify Success", or "Modify Failed" when not a
-  // single datagram went out.
-  void BroadcastModifyAndReport(const std::vector<std::uint8_t>& request);
-  void ExchangeModifyEx();
-  DeviceLibraryCalls m_libraryCalls;
-  ModifyTransport m_modifyTransport;
 
   // Search-mode setting and restart.
   void Restart();
 
- protected:
-  // A receiver's heap copy of an accepted reply of `size` bytes; null when
-  // memory is short. Virtual so tests can make a receiver fail right there.
-  virtual QueuedReply CopyReply(const std::uint8_t* buffer, std::size_t size);
-
  private:
-  void StartReceivers();
-  struct ReceiverBranch;
-  void ReceiveLoop(const ReceiverBranch& branch);
-  void ReceiveOnReadySockets(const ReceiverBranch& branch, fd_set& ready, int readyCount, std::uint8_t* buffer);
-  void ReceiveOne(const ReceiverBranch& branch, InterfaceSocket& entry, std::uint8_t* buffer);
-  void QueueReply(const ReceiverBranch& branch, const std::uint8_t* buffer);
-  // Waits a bounded time for a receiver to mark itself done (or its thread
-  // to end); false when it did not.
-  bool AwaitReceiverEnd(HANDLE thread, const std::atomic<int>& done);
-  // Adds rows from `queue` for at most one time budget; replies left over
+  // The window's answers to a network change's questions: the segment
+  // confirmation box, and the operation a login event continues.
+  class ModifyPrompts : public tessaly::NetworkChangeSink {
+   public:
+    explicit ModifyPrompts(COrvikDlg& window) : m_window(window) {}
+    bool ConfirmSegment() override;
+    void ContinueOnLogin(tessaly::ModifyLogin login) override;
+
+   private:
+    COrvikDlg& m_window;
+  };
+
+  // Adds rows from `queue` for at most one time budget; devices left over
   // are taken up again through `drainTimer`.
-  void AddQueuedReplies(ReplyQueue& queue, tessaly::ReplyKind kind, UINT_PTR drainTimer);
-  void BroadcastOnList(std::list<InterfaceSocket>& list, std::vector<std::uint8_t>& request, bool writeLocalAddress);
-  HANDLE m_hReceiver = nullptr;
-  HANDLE m_hReceiverEx = nullptr;
-  bool m_bReceiverExStarted = false;
-  int m_nStopWorkRuns = 0;
-  std::size_t m_nDroppedDevices = 0;
+  void AddQueuedReplies(SearchWindowSink::Queue queue, UINT_PTR drainTimer);
+  // Appends a found device of the current search as the list's next row.
+  void AppendFoundDevice(tessaly::FoundDevice& device);
+  // The fields, the selected device and the window's login events, as the
+  // network change takes them.
+  tessaly::NetworkChange NetworkChangeFromFields();
+  tessaly::SelectedDevice SelectedDeviceFromFields() const;
+  // Shows a network change's outcome: the filled-in gateway and the IP
+  // field reset, the message, then the field it empties. False when the
+  // outcome carried a message (the modify stopped).
+  bool ApplyModifyOutcome(const tessaly::ModifyOutcome& outcome);
+
+  ModifyPrompts m_modifyPrompts{*this};
 };

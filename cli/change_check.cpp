@@ -4,16 +4,13 @@
 #include "cli/utf8_text.h"
 #include "cli/value_text.h"
 #include "core/byte_io.h"
+#include "core/dotted_address.h"
+#include "core/type_codes.h"
 #include "netconfig/validation.h"
 
 namespace tessaly::cli {
 
 namespace {
-
-// Type codes from which the window locks the RTSP port field, and below
-// which (from kFirstLockedRtspType on) the field follows the HTTP port.
-constexpr int kFirstLockedRtspType = 500;
-constexpr int kFirstFixedRtspType = 700;
 
 NetworkSettings CurrentSettings(const ConsoleDevice& device) {
   const DeviceFields& d = device.fields;
@@ -51,7 +48,7 @@ std::wstring PathRefusal(const ConsoleDevice& device, ModifyRoute route, const P
   // TargetSettings took every RTSP port the device can take.
   if (Differs(change.rtspPort, target.rtspPort)) {
     const int type = TypeCodeOf(device);
-    return type >= kFirstLockedRtspType && type < kFirstFixedRtspType
+    return RtspPortFollowsHttp(type)
                ? L"The RTSP port of this device follows its HTTP port"
                : L"The RTSP port of this device cannot be changed";
   }
@@ -71,8 +68,8 @@ NetworkSettings TargetSettings(const ConsoleDevice& device, const ParameterChang
   const int type = TypeCodeOf(device);
   if (device.protocol == DeviceProtocol::kOnvif) {
     t.rtspPort = t.httpPort;  // an ONVIF row shows its one port twice
-  } else if (LayoutOf(device.protocol) == ListLayout::New && type >= kFirstLockedRtspType) {
-    if (type < kFirstFixedRtspType && change.httpPort) t.rtspPort = t.httpPort;
+  } else if (LayoutOf(device.protocol) == ListLayout::New && RtspPortLocked(type)) {
+    if (RtspPortFollowsHttp(type) && change.httpPort) t.rtspPort = t.httpPort;
   } else {
     t.rtspPort = change.rtspPort.value_or(t.rtspPort);
   }
@@ -198,9 +195,14 @@ std::vector<SettingChange> ListChanges(const ConsoleDevice& device, const Parame
 
 ModifyRoute RouteOf(const ConsoleDevice& device) {
   if (LayoutOf(device.protocol) == ListLayout::Old) return ModifyRoute::kOldBroadcast;
-  const int type = TypeCodeOf(device);
-  if (type >= 900) return ModifyRoute::kOnvif;
-  if (type >= 500) return ModifyRoute::kUdpEx;
+  switch (ChooseModifyPath(TypeCodeOf(device))) {
+    case ModifyPath::kOverOnvif:
+      return ModifyRoute::kOnvif;
+    case ModifyPath::kOverUdpEx:
+      return ModifyRoute::kUdpEx;
+    case ModifyPath::kOverUdp:
+      break;
+  }
   return ModifyRoute::kUdp;
 }
 

@@ -1,47 +1,11 @@
-// DottedToNumber, the row comparison and the stable column sort.
+// The row comparison and the stable column sort.
 #include "controls/sort_keys.h"
 
-#include <limits>
+#include "core/dotted_address.h"
 
 namespace tessaly {
 
 namespace {
-
-constexpr std::ptrdiff_t kNotFound = -1;
-
-// Position of the first '.' at or after `start`, or kNotFound.
-std::ptrdiff_t FindDot(std::wstring_view text, std::ptrdiff_t start) {
-  if (start < 0 || static_cast<std::size_t>(start) >= text.size()) return kNotFound;
-  const std::size_t found = text.find(L'.', static_cast<std::size_t>(start));
-  return found == std::wstring_view::npos ? kNotFound : static_cast<std::ptrdiff_t>(found);
-}
-
-// The piece [start, start + length), clipped to the text; empty for a
-// negative length.
-std::wstring_view Piece(std::wstring_view text, std::ptrdiff_t start, std::ptrdiff_t length) {
-  if (length < 0 || start < 0 || static_cast<std::size_t>(start) >= text.size()) return {};
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-}
-
-bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
-
-// Leading decimal number of `piece`, saturating at the 32-bit limits.
-std::int32_t LeadingNumber(std::wstring_view piece) {
-  std::size_t i = 0;
-  while (i < piece.size() && IsBlank(piece[i])) ++i;
-  bool negative = false;
-  if (i < piece.size() && (piece[i] == L'+' || piece[i] == L'-')) negative = piece[i++] == L'-';
-  std::int64_t value = 0;
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
-  for (; i < piece.size() && piece[i] >= L'0' && piece[i] <= L'9'; ++i) {
-    value = value * 10 + (piece[i] - L'0');
-    if (value > limit) value = limit;
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-std::uint32_t LowByte(std::int32_t number) { return static_cast<std::uint32_t>(number) & 0xFFu; }
 
 const std::wstring& TextAt(const RowTexts& row, int column) {
   static const std::wstring kEmpty;
@@ -66,20 +30,6 @@ void MergeSort(std::vector<std::size_t>& order, std::vector<std::size_t>& scratc
 }
 
 }  // namespace
-
-std::uint32_t DottedToNumber(std::wstring_view text) {
-  const std::ptrdiff_t p1 = FindDot(text, 0);
-  const std::int32_t w = LeadingNumber(Piece(text, 0, p1));
-  const std::ptrdiff_t s2 = p1 + 1;
-  const std::ptrdiff_t p2 = FindDot(text, s2);
-  const std::int32_t x = LeadingNumber(Piece(text, s2, p2 - s2));
-  const std::ptrdiff_t s3 = p2 + 1;
-  const std::ptrdiff_t p3 = FindDot(text, s3);
-  const std::int32_t y = LeadingNumber(Piece(text, s3, p3 - s3));
-  const std::ptrdiff_t s4 = p3 + 1;
-  const std::int32_t z = LeadingNumber(Piece(text, s4, static_cast<std::ptrdiff_t>(text.size()) - s4));
-  return (LowByte(w) << 24) | (LowByte(x) << 16) | (LowByte(y) << 8) | LowByte(z);
-}
 
 int OrdinalTextCompare(const std::wstring& a, const std::wstring& b) {
   const int result = a.compare(b);

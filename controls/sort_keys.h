@@ -1,5 +1,4 @@
-// Sort keys of the device list: the dotted-text-to-number conversion, the
-// row comparison of a column-click sort, the click-toggling of the sort
+// Sort keys of the device list: the row comparison of a column-click sort, the click-toggling of the sort
 // state, and a portable model of the sortable list that does what the list
 // view's own sort does with that comparison.
 #pragma once
@@ -16,15 +15,7 @@ namespace tessaly {
 // One row's texts, one per column in column order.
 using RowTexts = std::vector<std::wstring>;
 
-// Dotted text to the 32-bit value an IP address control uses (first number
-// most significant). The text is cut at the first three dots; each piece's
-// leading number (optional blanks, an optional sign, decimal digits; 0 when
-// there are none; out-of-range values saturate to the 32-bit limits) keeps
-// its low 8 bits. A text without dots is 0.0.0.n, and a text with too few
-// dots reads its pieces in the same fixed order ("1.2" is 1.0.1.2).
-std::uint32_t DottedToNumber(std::wstring_view text);
-
-// The two columns that always sort by DottedToNumber, whatever the layout.
+// The two columns that always sort by DottedToNumber (core/dotted_address.h), whatever the layout.
 constexpr int kFirstDottedColumn = 3;
 constexpr int kSecondDottedColumn = 4;
 // Column 0 holds the row number and never sorts.

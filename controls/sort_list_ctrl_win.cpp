@@ -90,7 +90,6 @@ int CSortListCtrl::AddRow(const std::vector<std::wstring>& texts) {
     sub.pszText = row->texts[static_cast<std::size_t>(column)].data();
     DefWindowProc(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
   }
-  m_index.Add(row->texts);
   return index;
 }
 
@@ -105,7 +104,6 @@ void CSortListCtrl::FreeRowData() {
 void CSortListCtrl::DeleteAllRows() {
   FreeRowData();
   DeleteAllItems();
-  m_index.Clear();
 }
 
 LRESULT CSortListCtrl::OnDestroy(WPARAM wParam, LPARAM lParam) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "controls/column_text_index.h"
 #include "framework/controls.h"
 
 // The texts of one row, one per column; attached to the row as its data.
@@ -37,13 +36,6 @@ class CSortListCtrl : public CListCtrl {
   int AddRow(const std::vector<std::wstring>& texts);
   void DeleteAllRows();
   int columnCount() const { return m_nColumnCount; }
-  // Keeps an index of the texts of `columns` (see Index); forgets the rows
-  // indexed so far.
-  void SetIndexedColumns(const std::vector<int>& columns) { m_index.SetColumns(columns); }
-  // The texts of the indexed columns of every row added since the last
-  // DeleteAllRows, and their count. Membership tests such as the duplicate
-  // rule read this instead of asking the list view for each text.
-  const tessaly::ColumnTextIndex& Index() const { return m_index; }
   int sortColumn() const { return m_nSortColumn; }
   int sortAscending() const { return m_bAscending; }
 
@@ -57,7 +49,6 @@ class CSortListCtrl : public CListCtrl {
   LRESULT OnDestroy(WPARAM wParam, LPARAM lParam);
   void FreeRowData();
 
-  tessaly::ColumnTextIndex m_index;
   int m_nColumnCount = 0;
   int m_nSortColumn = -1;
   int m_bAscending = 1;

@@ -1,9 +1,13 @@
 // Types shared by the device libraries and the program: the 32-bit handle,
 // the event callback that the device SDK and ONVIF libraries call after a
-// login, and the event codes they deliver through it. 32-bit Windows only.
+// login (with the event codes of core/device_events.h). 32-bit Windows only.
 #pragma once
 
 #include <cstdint>
+
+#include "core/device_events.h"
+
+using tessaly::DeviceEvent;
 
 static_assert(sizeof(void*) == 4, "the device libraries are 32-bit only");
 
@@ -24,14 +28,3 @@ constexpr std::int32_t kDevLibFailed = 0;
 // callback must return quickly and must not call back into the library that
 // called it: it is meant to post a window message and nothing more.
 typedef void(__stdcall* DeviceEventProc)(std::int32_t unused, std::int32_t eventCode, void* data, void* user);
-
-// Event codes delivered through DeviceEventProc. The ONVIF library delivers
-// only LoginAccepted and LoginRefused.
-enum class DeviceEvent : std::int32_t {
-  Disconnected = 2,         // connection to the device lost; data not used
-  UpgradeProgress = 1280,   // data points to a 32-bit percent value, 0 to 100
-  UpgradeFinished = 1281,   // data not used
-  UpgradeFailed = 1282,     // data not used
-  LoginAccepted = 1536,     // data not used
-  LoginRefused = 1537,      // data not used
-};

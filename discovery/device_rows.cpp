@@ -1,6 +1,7 @@
 // Device list rows from decoded replies and ONVIF records.
 #include "discovery/device_rows.h"
 
+#include "core/dotted_address.h"
 #include "discovery/onvif_record.h"
 
 namespace tessaly {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "controls/column_text_index.h"
+#include "discovery/column_text_index.h"
 #include "controls/sort_keys.h"
 #include "discovery/ansi_decoder.h"
 #include "discovery/reply_acceptance.h"

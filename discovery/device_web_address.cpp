@@ -3,43 +3,34 @@
 
 #include <cstddef>
 
+#include "core/byte_io.h"
+#include "core/dotted_address.h"
+
 namespace tessaly {
 
 namespace {
 
-// Reads one to `maxDigits` decimal digits at `pos` and moves past them.
-std::optional<unsigned> ReadNumber(std::wstring_view text, std::size_t& pos, std::size_t maxDigits) {
+// One to five decimal digits and nothing else, 1 to 65535.
+std::optional<unsigned> ReadPort(std::wstring_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
-  std::size_t digits = 0;
-  while (pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9' && digits < maxDigits) {
-    value = value * 10 + static_cast<unsigned>(text[pos] - L'0');
-    ++pos;
-    ++digits;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - L'0');
   }
-  if (digits == 0) return std::nullopt;
+  if (value < 1 || value > 65535) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
 std::optional<std::wstring> DeviceWebAddress(std::wstring_view ip, std::wstring_view port) {
-  std::wstring address = L"http://";
-  std::size_t pos = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (pos >= ip.size() || ip[pos] != L'.') return std::nullopt;
-      ++pos;
-      address += L'.';
-    }
-    const std::optional<unsigned> number = ReadNumber(ip, pos, 3);
-    if (!number || *number > 255) return std::nullopt;
-    address += std::to_wstring(*number);
-  }
-  if (pos != ip.size()) return std::nullopt;
-  pos = 0;
-  const std::optional<unsigned> portNumber = ReadNumber(port, pos, 5);
-  if (!portNumber || *portNumber < 1 || *portNumber > 65535 || pos != port.size()) return std::nullopt;
-  return address + L":" + std::to_wstring(*portNumber);
+  std::uint32_t address = 0;
+  if (!ParseDottedAddress(ip, address)) return std::nullopt;
+  const std::optional<unsigned> portNumber = ReadPort(port);
+  if (!portNumber) return std::nullopt;
+  const std::string dotted = DottedText(address);
+  return L"http://" + std::wstring(dotted.begin(), dotted.end()) + L":" + std::to_wstring(*portNumber);
 }
 
 }  // namespace tessaly

@@ -1,48 +1,29 @@
-// Interface sockets: one broadcast-capable UDP socket per local IPv4 address
-// (as the host-name lookup reports them), kept in a list that each refresh
-// brings up to date. Dead entries are removed and replaced on the next refresh.
-#include <winsock2.h>
-
-#include <mswsock.h>
+// The interface socket list: refresh from the host name's addresses, sends
+// on every live entry, and the receivers' walk over the ready ones.
+#include "discovery/interface_sockets_win.h"
 
 #include <cstring>
 
-#include "app/orvik_dlg_win.h"
-
 namespace {
 constexpr int kHostNameBufferSize = 512;
-// Receive buffer of every interface socket. A search can bring back a
-// thousand replies within a few milliseconds; the system's default buffer
-// holds a couple of hundred of them, and the rest were lost. (Linux, and so
-// Wine, caps the size at twice net.core.rmem_max.)
-constexpr int kReceiveBufferBytes = 1024 * 1024;
 }
 
-void TurnOffConnectionResets(SOCKET sock) {
-  BOOL reportResets = FALSE;
-  DWORD returned = 0;
-  ::WSAIoctl(sock, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
-}
-
-bool COrvikDlg::HasSocketFor(std::list<InterfaceSocket>& list, std::uint32_t address) {
-  for (auto it = list.begin(); it != list.end();) {
-    if (it->sock == INVALID_SOCKET) {
-      it = list.erase(it);
+bool InterfaceSockets::HasSocketFor(std::uint32_t address) {
+  for (auto it = m_entries.begin(); it != m_entries.end();) {
+    if (!it->sock.IsOpen()) {
+      it = m_entries.erase(it);
       continue;
     }
-    sockaddr_in bound{};
-    int length = sizeof bound;
-    if (::getsockname(it->sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0 &&
-        ::ntohl(bound.sin_addr.s_addr) == address) {
-      return true;
-    }
+    // An address the system cannot tell counts as a mismatch.
+    std::uint32_t bound = 0;
+    if (it->sock.BoundAddress(bound) && bound == address) return true;
     ++it;
   }
   return false;
 }
 
-void COrvikDlg::RefreshSockets(std::list<InterfaceSocket>& list) {
-  ScopedLock lock(m_csSockets);
+void InterfaceSockets::RefreshSockets() {
+  ScopedLock lock(m_lock);
   char hostName[kHostNameBufferSize] = {};
   if (::gethostname(hostName, kHostNameBufferSize) != 0) return;
   hostent* host = ::gethostbyname(hostName);
@@ -50,28 +31,71 @@ void COrvikDlg::RefreshSockets(std::list<InterfaceSocket>& list) {
   for (char** entry = host->h_addr_list; *entry != nullptr; ++entry) {
     in_addr networkOrder{};
     std::memcpy(&networkOrder, *entry, sizeof networkOrder);
-    std::uint32_t value = ::ntohl(networkOrder.s_addr);
-    if (HasSocketFor(list, value)) continue;
-    SOCKET sock = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (sock == INVALID_SOCKET) continue;
-    int allowBroadcast = 1;
-    if (::setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&allowBroadcast),
-                     sizeof allowBroadcast) != 0) {
-      ::closesocket(sock);
-      continue;
-    }
-    TurnOffConnectionResets(sock);
-    // A failure leaves the default buffer: the socket still works.
-    int receiveBuffer = kReceiveBufferBytes;
-    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr = networkOrder;
-    local.sin_port = 0;
-    if (::bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-      ::closesocket(sock);
-      continue;
-    }
-    list.push_back(InterfaceSocket{sock, value});
+    const std::uint32_t address = ::ntohl(networkOrder.s_addr);
+    if (HasSocketFor(address)) continue;
+    InterfaceSocket fresh;
+    if (!fresh.sock.OpenBroadcast(address)) continue;
+    fresh.address = address;
+    m_entries.push_back(std::move(fresh));
   }
+}
+
+int InterfaceSockets::Broadcast(std::vector<std::uint8_t>& datagram, std::uint32_t address, std::uint16_t port,
+                                const Prepare& prepare) {
+  int whole = 0;
+  ScopedLock lock(m_lock);
+  for (InterfaceSocket& entry : m_entries) {
+    if (!entry.sock.IsOpen()) continue;
+    if (prepare) prepare(datagram, entry.address);
+    if (entry.sock.SendTo(datagram, address, port) == static_cast<int>(datagram.size())) ++whole;
+  }
+  return whole;
+}
+
+std::vector<SOCKET> InterfaceSockets::LiveSockets() {
+  std::vector<SOCKET> live;
+  ScopedLock lock(m_lock);
+  for (const InterfaceSocket& entry : m_entries) {
+    if (entry.sock.IsOpen()) live.push_back(entry.sock.handle());
+  }
+  return live;
+}
+
+void InterfaceSockets::ForEachReady(const fd_set& ready, int readyCount,
+                                    const std::function<void(InterfaceSocket&)>& receive) {
+  ScopedLock lock(m_lock);
+  for (InterfaceSocket& entry : m_entries) {
+    if (readyCount <= 0) break;
+    if (!entry.sock.IsOpen() || !FD_ISSET(entry.sock.handle(), const_cast<fd_set*>(&ready))) continue;
+    --readyCount;
+    receive(entry);
+  }
+}
+
+void InterfaceSockets::CloseAll() {
+  ScopedLock lock(m_lock);
+  for (InterfaceSocket& entry : m_entries) entry.sock.Close();
+}
+
+std::vector<UdpSocket> InterfaceSockets::TakeSockets() {
+  std::vector<UdpSocket> taken;
+  ScopedLock lock(m_lock);
+  for (InterfaceSocket& entry : m_entries) {
+    if (entry.sock.IsOpen()) taken.push_back(std::move(entry.sock));
+  }
+  m_entries.clear();
+  return taken;
+}
+
+std::vector<InterfaceSockets::EntryState> InterfaceSockets::Entries() {
+  std::vector<EntryState> entries;
+  ScopedLock lock(m_lock);
+  for (const InterfaceSocket& entry : m_entries) {
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    const bool live = entry.sock.IsOpen();
+    if (live) ::getsockname(entry.sock.handle(), reinterpret_cast<sockaddr*>(&bound), &length);
+    entries.push_back({entry.address, live ? ::ntohs(bound.sin_port) : std::uint16_t{0}, live});
+  }
+  return entries;
 }

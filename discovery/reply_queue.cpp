@@ -1,44 +1,39 @@
-// The bounded reply queue and the receive-error rule of the receivers.
+// The bounded reply queue with its one outstanding wake-up.
 #include "discovery/reply_queue.h"
 
 namespace tessaly {
 
-ReplyQueue::Pushed ReplyQueue::Push(QueuedReply block) {
-  if (blocks_.size() >= limit_) {
+ReplyQueue::Pushed ReplyQueue::Push(FoundDevice device) {
+  if (devices_.size() >= limit_) {
     ++dropped_;
     return Pushed::kDropped;
   }
-  blocks_.push_back(std::move(block));
+  devices_.push_back(std::move(device));
   if (wakeOutstanding_) return Pushed::kQueued;
   wakeOutstanding_ = true;
   return Pushed::kWake;
 }
 
 bool ReplyQueue::NeedsWake() {
-  if (blocks_.empty() || wakeOutstanding_) return false;
+  if (devices_.empty() || wakeOutstanding_) return false;
   wakeOutstanding_ = true;
   return true;
 }
 
-QueuedReply ReplyQueue::Take() {
-  if (blocks_.empty()) {
+std::optional<FoundDevice> ReplyQueue::Take() {
+  if (devices_.empty()) {
     wakeOutstanding_ = false;
-    return nullptr;
+    return std::nullopt;
   }
-  QueuedReply block = std::move(blocks_.front());
-  blocks_.pop_front();
-  return block;
+  FoundDevice device = std::move(devices_.front());
+  devices_.pop_front();
+  return device;
 }
 
 void ReplyQueue::Clear() {
-  blocks_.clear();
+  devices_.clear();
   dropped_ = 0;
   wakeOutstanding_ = false;
-}
-
-ReceiveErrorAction ActionForReceiveError(int wsaError) {
-  if (wsaError == kWsaMessageTooLong || wsaError == kWsaConnectionReset) return ReceiveErrorAction::kDropDatagram;
-  return ReceiveErrorAction::kRetireSocket;
 }
 
 }  // namespace tessaly

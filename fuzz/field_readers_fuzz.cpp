@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "controls/sort_keys.h"
 #include "core/byte_io.h"
+#include "core/dotted_address.h"
+#include "core/field_integer.h"
 #include "discovery/device_web_address.h"
 #include "netconfig/modify_request.h"
-#include "netconfig/validation.h"
 
 namespace {
 

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HttpResult::kOk);
 
   const std::string kept = response.header + response.body;
-  Check(response.header.size() <= kMaxHeaderBytes);
-  Check(kept.size() <= kMaxResponseBytes);
+  Check(response.header.size() <= kMaxHttpHeaderBytes);
+  Check(response.body.size() <= kMaxHttpBodyBytes);
   Check(kept.size() <= length && std::memcmp(kept.data(), stream, kept.size()) == 0);
   if (!response.body.empty()) Check(!response.header.empty() && response.header.back() == '\n');
 

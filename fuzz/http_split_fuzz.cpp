@@ -31,23 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* answer = reinterpret_cast<const char*>(data + 1 + count);
   const std::size_t length = size - 1 - count;
 
-  HttpResponseCollector whole;
-  whole.Append(answer, length);
+  HttpResponseReader whole(HttpFraming::kUntilClose);
+  whole.Feed(std::string_view(answer, length));
 
-  HttpResponseCollector cut;
+  HttpResponseReader cut(HttpFraming::kUntilClose);
   std::size_t offset = 0;
-  for (std::size_t i = 0; offset < length && !cut.Full(); ++i) {
+  for (std::size_t i = 0; offset < length && !cut.Done(); ++i) {
     const std::size_t n = std::min(pieces[i % pieces.size()], length - offset);
-    cut.Append(answer + offset, n);
+    cut.Feed(std::string_view(answer + offset, n));
     offset += n;
   }
 
   Check(cut.header() == whole.header());
   Check(cut.body() == whole.body());
   Check(cut.HeaderEnded() == whole.HeaderEnded());
-  Check(cut.Full() == whole.Full());
-  Check(whole.header().size() <= kMaxHeaderBytes);
-  Check(whole.header().size() + whole.body().size() <= kMaxResponseBytes);
+  Check(cut.Complete() == whole.Complete());
+  Check(!whole.Failed());
+  Check(whole.header().size() <= kMaxHttpHeaderBytes);
+  Check(whole.body().size() <= kMaxHttpBodyBytes);
   const std::size_t kept = whole.header().size() + whole.body().size();
   Check(kept <= length);
   Check(std::memcmp(whole.header().data(), answer, whole.header().size()) == 0);

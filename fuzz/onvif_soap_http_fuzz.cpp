@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "devlibs/onvif/core/soap_http.h"
+#include "http/http_response.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tessaly::onvif;
+  using namespace tessaly;
   if (size == 0) return 0;
   std::uint32_t seed = data[0] * 2654435761u + 1;
   const std::string_view answer(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  HttpAnswerReader whole;
+  HttpResponseReader whole(HttpFraming::kByHeaders);
   whole.Feed(answer);
   whole.End();
 
-  HttpAnswerReader pieces;
+  HttpResponseReader pieces(HttpFraming::kByHeaders);
   for (std::size_t at = 0; at < answer.size();) {
     // Pieces of 1 to 64 bytes, now and then a large one.
     seed = seed * 1664525u + 1013904223u;

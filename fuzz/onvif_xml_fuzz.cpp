@@ -11,9 +11,9 @@
 #include "devlibs/onvif/core/device_answers.h"
 #include "devlibs/onvif/core/discovery_collector.h"
 #include "devlibs/onvif/core/http_digest.h"
-#include "devlibs/onvif/core/soap_http.h"
 #include "devlibs/onvif/core/soap_message.h"
 #include "devlibs/onvif/core/ws_discovery.h"
+#include "http/http_response.h"
 
 namespace {
 
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DigestAuthorization(challenge, "admin", "secret", "POST", "/onvif/device_service", "abcdef", 1);
   }
 
-  HttpAnswerReader reader;
+  tessaly::HttpResponseReader reader(tessaly::HttpFraming::kByHeaders);
   reader.Feed(text);
   reader.End();
-  Check(reader.body().size() <= kMaxHttpBodyBytes);
+  Check(reader.body().size() <= tessaly::kMaxHttpBodyBytes);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/sort_keys.h"
+#include "core/dotted_address.h"
 #include "discovery/device_rows.h"
 
 namespace {

@@ -37,19 +37,27 @@ HttpResult SendHttpRequest(HttpConnection& connection, std::string_view url, std
   if (!connection.Send(request->data(), request->size())) return HttpResult::kFailed;
 
   // The response ends when the peer closes, a receive times out or fails, or
-  // the bound is reached. A peer that keeps the connection open therefore
+  // a bound is reached. A peer that keeps the connection open therefore
   // costs one receive time-out.
-  HttpResponseCollector collector;
-  char chunk[kReceiveChunkBytes];
-  while (!collector.Full()) {
-    const std::size_t received = connection.Receive(chunk, sizeof chunk);
-    if (received == 0) break;
-    collector.Append(chunk, std::min(received, sizeof chunk));
-  }
+  HttpResponseReader reader(HttpFraming::kUntilClose);
+  ReceiveHttpResponse(connection, reader);
   response.request = std::move(*request);
-  response.header = std::move(collector.header());
-  response.body = std::move(collector.body());
+  response.header = std::move(reader.header());
+  response.body = std::move(reader.body());
   return HttpResult::kOk;
+}
+
+bool ReceiveHttpResponse(HttpConnection& connection, HttpResponseReader& reader) {
+  char chunk[kHttpReceiveChunkBytes];
+  while (!reader.Done()) {
+    const std::size_t received = connection.Receive(chunk, sizeof chunk);
+    if (received == 0) {
+      reader.End();
+      return true;
+    }
+    reader.Feed(std::string_view(chunk, std::min(received, sizeof chunk)));
+  }
+  return false;
 }
 
 bool ConnectionHttpGetter::HttpGet(const std::string& url, const std::string& credentials, HttpResponse& response) {

@@ -1,7 +1,9 @@
-// One HTTP exchange of the program's client: one connection, one request with
-// Basic authorisation, the whole response up to the peer's close, a receive
-// time-out or the input bound. The connection is an interface: the Windows
-// socket layer implements it and only moves bytes; tests use fakes.
+// One HTTP exchange: one connection, one request, the answer read into an
+// HttpResponseReader until it is done or the connection ends. The program's
+// client sends a GET or POST with Basic authorisation and reads up to the
+// peer's close; the ONVIF library's SOAP calls read through the same loop.
+// The connection is an interface: the Windows socket layer (CTcpClient)
+// implements it and only moves bytes; tests use fakes.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,12 @@ class HttpConnection {
   // Closes the connection; safe to call when it is not open.
   virtual void Close() = 0;
 };
+
+// Receives into `reader` in reads of up to kHttpReceiveChunkBytes until it is
+// done (complete, failed, or at a bound) or a receive yields nothing (the
+// peer closed, a time-out or an error), which ends the answer there
+// (reader.End()). Returns true when the connection ended it.
+bool ReceiveHttpResponse(HttpConnection& connection, HttpResponseReader& reader);
 
 // 0 on success, 1 on any failure, as the client has always reported it.
 enum class HttpResult { kOk = 0, kFailed = 1 };

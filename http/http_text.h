@@ -9,21 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "http/http_limits.h"
+
 namespace tessaly {
-
-// Bounds of the URL parts; a longer part is cut to this many characters.
-constexpr std::size_t kMaxUrlSchemeChars = 19;
-constexpr std::size_t kMaxUrlHostChars = 2047;
-constexpr std::size_t kMaxUrlPathChars = 2047;
-
-// Everything of a request up to and including its empty line. A request that
-// would be longer is refused rather than cut.
-constexpr std::size_t kMaxRequestHeadBytes = 4095;
-// The body of a POST. A longer body is refused.
-constexpr std::size_t kMaxRequestBodyBytes = 256 * 1024;
-
-// Longest wait for the TCP connect of one request.
-constexpr int kConnectTimeoutMs = 4000;
 
 struct UrlParts {
   std::string scheme;  // upper-cased; "HTTP" when the URL has no ":"

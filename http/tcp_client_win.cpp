@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 
-#include "http/http_text.h"
 
 namespace {
 
@@ -33,8 +32,21 @@ bool CTcpClient::ApplyTimeouts() {
          ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveMs), sizeof receiveMs) == 0;
 }
 
+int CTcpClient::WithinDeadlines(int timeoutMs) const {
+  const unsigned long long now = ::GetTickCount64();
+  unsigned long long left = static_cast<unsigned long long>(std::max(timeoutMs, 0));
+  for (unsigned long long deadline : {m_deadline, deadlineTick}) {
+    if (deadline == 0) continue;
+    if (now >= deadline) return -1;
+    left = std::min(left, deadline - now);
+  }
+  return static_cast<int>(left);
+}
+
 int CTcpClient::SelectWithin(bool forWrite, int timeoutMs, bool* failed) {
-  const unsigned long long deadline = ::GetTickCount64() + static_cast<unsigned long long>(std::max(timeoutMs, 0));
+  timeoutMs = WithinDeadlines(timeoutMs);
+  if (timeoutMs < 0) return 0;
+  const unsigned long long deadline = ::GetTickCount64() + static_cast<unsigned long long>(timeoutMs);
   for (;;) {
     int sliceMs = timeoutMs;
     if (cancelled) {
@@ -113,7 +125,8 @@ bool CTcpClient::Receive(char* buffer, int& count) {
 
 bool CTcpClient::Open(const std::string& host, int port, int ioTimeoutMs) {
   Close();
-  connectTimeoutMs = tessaly::kConnectTimeoutMs;
+  if (port < 1 || port > 65535 || (cancelled && cancelled())) return false;
+  connectTimeoutMs = httpConnectTimeoutMs;
   sendTimeoutMs = receiveTimeoutMs = ioTimeoutMs;
 
   addrinfo hints{};
@@ -144,13 +157,7 @@ bool CTcpClient::Send(const char* data, std::size_t size) {
 
 std::size_t CTcpClient::Receive(char* buffer, std::size_t size) {
   if (socket == INVALID_SOCKET || size == 0) return 0;
-  int waitMs = receiveTimeoutMs;
-  if (m_deadline != 0) {
-    const unsigned long long now = ::GetTickCount64();
-    if (now >= m_deadline) return 0;
-    waitMs = static_cast<int>(std::min<unsigned long long>(static_cast<unsigned long long>(waitMs), m_deadline - now));
-  }
-  if (SelectWithin(false, waitMs, nullptr) <= 0) return 0;
+  if (SelectWithin(false, receiveTimeoutMs, nullptr) <= 0) return 0;
   const int received = ::recv(socket, buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0);
   return received > 0 ? static_cast<std::size_t>(received) : 0;
 }

@@ -1,7 +1,10 @@
-// CTcpClient: a TCP socket with bounded connect, send and receive time-outs.
-// The raw firmware stream drives it by address (Open, Connect, Receive,
-// Close); every HTTP exchange drives it as an HttpConnection, with an overall
-// deadline so that a peer dripping bytes cannot hold the caller's thread.
+// CTcpClient: a TCP socket with bounded connect, send and receive time-outs,
+// the one socket of every TCP exchange on the Windows side. The raw firmware
+// stream drives it by address (Open, Connect, Receive, Close); the
+// program's HTTP client and the ONVIF library's SOAP calls drive it as an
+// HttpConnection, with a deadline per exchange so that a peer dripping
+// bytes cannot hold the caller's thread, and optionally an owner's cancel
+// check and an owner's deadline over everything it does.
 #pragma once
 
 #include <winsock2.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "http/http_exchange.h"
+#include "http/http_limits.h"
 
 // Time-outs Open(family) gives a raw-stream socket, in milliseconds.
 constexpr int kTcpDefaultTimeoutMs = 20000;
@@ -50,8 +54,9 @@ class CTcpClient : public tessaly::HttpConnection {
   bool WaitReadable(int timeoutMs);
 
   // HttpConnection: resolves `host` to its first IPv4 address, connects
-  // within kConnectTimeoutMs (4 s) and gives the socket send and receive
-  // time-outs of `ioTimeoutMs`.
+  // within httpConnectTimeoutMs and gives the socket send and receive
+  // time-outs of `ioTimeoutMs`. False for a port outside 1 to 65535 or
+  // once cancelled.
   bool Open(const std::string& host, int port, int ioTimeoutMs) override;
   bool Send(const char* data, std::size_t size) override;
   // Waits at most the receive time-out, and never past the deadline.
@@ -63,11 +68,17 @@ class CTcpClient : public tessaly::HttpConnection {
   int sendTimeoutMs = kTcpDefaultTimeoutMs;
   int receiveTimeoutMs = kTcpDefaultTimeoutMs;
   u_long nonBlocking = 0;  // scratch value for the non-blocking switch
+  // The connect wait of an HTTP Open (kConnectTimeoutMs, 4 s, for the
+  // program's client).
+  int httpConnectTimeoutMs = tessaly::kConnectTimeoutMs;
   // When set, every wait of this socket (the connect, the HTTP receives,
   // and the raw stream's receives, which then wait for readiness first)
   // also ends, as a time-out, once it returns true. Lets an owner that is
   // being closed end a blocked exchange within kTcpCancelCheckMs.
   std::function<bool()> cancelled;
+  // When not 0, a GetTickCount64 value after which every wait of this
+  // socket ends as a time-out, across any number of Opens.
+  unsigned long long deadlineTick = 0;
 
  private:
   bool CreateSocket(int family);
@@ -77,6 +88,10 @@ class CTcpClient : public tessaly::HttpConnection {
   // > 0 ready (`failed` set when it is in the error set), 0 on time-out or
   // cancel, < 0 on error. Waits in slices while a cancel check is set.
   int SelectWithin(bool forWrite, int timeoutMs, bool* failed);
+
+  // `timeoutMs` cut to what is left before the deadlines; -1 once one has
+  // passed.
+  int WithinDeadlines(int timeoutMs) const;
 
   // Tick count after which an HTTP exchange reads nothing more; 0 for the
   // raw stream, which has no deadline.

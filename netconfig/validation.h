@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/field_integer.h"
 #include "netconfig/modify_messages.h"
 
 namespace tessaly {
@@ -46,11 +47,6 @@ enum class IpFieldOnFailure { kKeep, kResetToOriginal };
 // only on the paths that ask for it. Use kKeep for the device's current address.
 ModifyCheck CheckAddress(std::uint32_t address, IpFieldOnFailure onFailure);
 
-// A port or type-code field read like the C run time's atoi: leading blanks
-// skipped, an optional sign, decimal digits up to the first other character;
-// no digits read as 0. Values beyond the range of int stop at its limits.
-int ReadFieldInteger(std::wstring_view text);
-
 // Which port rules a device gets, by its 8-bit model text ("DVR" anywhere,
 // case-sensitive) and its type code.
 enum class PortRuleSet {
@@ -61,6 +57,7 @@ enum class PortRuleSet {
 };
 PortRuleSet ChoosePortRules(std::string_view model, int typeCode);
 
+// The port fields as numbers (ReadFieldInteger of each field's text).
 struct PortValues {
   int http = 0;
   int rtsp = 0;
@@ -70,11 +67,6 @@ struct PortValues {
 // The port rules of the device's class, tried in their fixed order; the first
 // that fails decides the message. Never resets a field.
 ModifyCheck CheckPorts(std::string_view model, int typeCode, const PortValues& ports);
-
-// Reads a dotted-quad text the way "%u.%u.%u.%u" does and combines the four
-// numbers as ((a*256 + b)*256 + c)*256 + d in 32-bit arithmetic. Numbers that
-// cannot be read count as 0.
-std::uint32_t DottedTextToAddress(std::string_view text);
 
 // True when the one bits of the mask form one run from the most significant
 // bit (0.0.0.0 and 255.255.255.255 included). The caller shows

@@ -2,7 +2,7 @@
 // number or session a device may send back in the body is not used.
 #include "netconfig/web_authority.h"
 
-#include "netconfig/base64.h"
+#include "core/base64.h"
 
 namespace tessaly {
 

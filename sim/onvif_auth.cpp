@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "netconfig/base64.h"
+#include "core/base64.h"
 #include "sim/event_loop.h"
 #include "sim/soap.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/base64.h"
 #include "core/byte_io.h"
-#include "netconfig/base64.h"
 #include "sim/log.h"
 #include "sim/onvif_responses.h"
 #include "sim/xml_reader.h"

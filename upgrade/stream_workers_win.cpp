@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "core/base64.h"
 #include "http/tcp_client_win.h"
-#include "netconfig/base64.h"
 #include "netconfig/validation.h"
 #include "upgrade/progress_polling.h"
 #include "upgrade/reachability_probe_win.h"

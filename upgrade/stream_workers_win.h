@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "upgrade/transport_choice.h"
+#include "core/type_codes.h"
 #include "upgrade/upgrade_transport.h"
 
 // The stream transport of `kind` (one of the three stream kinds); null for

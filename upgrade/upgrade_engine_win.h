@@ -18,7 +18,7 @@
 #include <map>
 #include <memory>
 
-#include "upgrade/transport_choice.h"
+#include "core/type_codes.h"
 #include "upgrade/upgrade_transport.h"
 
 class UpgradeEngine {

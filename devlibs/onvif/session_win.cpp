@@ -10,7 +10,7 @@
 #include "devlibs/onvif/platform_win.h"
 #include "devlibs/onvif/record_win.h"
 #include "devlibs/onvif/winsock_connection_win.h"
-#include "http/http_text.h"
+#include "http/http_limits.h"
 
 namespace tessaly::onvif {
 
@@ -30,7 +30,7 @@ constexpr int kConfirmConnectMs = 1000;
 constexpr int kConfirmExchangeMs = 3000;
 constexpr int kConfirmPauseMs = 500;
 // Longest wait of Logout for a login check to end: the check's connection
-// gives up within kCancelSliceMs of the cancel, so this is only reached when
+// gives up within kTcpCancelCheckMs of the cancel, so this is only reached when
 // something hangs (a host name lookup, the program's event callback).
 constexpr int kLogoutWaitMs = 5000;
 
@@ -44,7 +44,7 @@ class TickPause : public PollPause {
     while (!cancel_.load()) {
       const std::uint64_t now = GetTickCount64();
       if (now >= resume) return true;
-      Sleep(static_cast<DWORD>(std::min<std::uint64_t>(kCancelSliceMs, resume - now)));
+      Sleep(static_cast<DWORD>(std::min<std::uint64_t>(kTcpCancelCheckMs, resume - now)));
     }
     return false;
   }

@@ -60,13 +60,13 @@ TEST_F(SpineTest, LoginEventsContinueByOperation) {
   };
   for (const Case& c : cases) {
     dialog.modifyContinuations = dialog.onvifContinuations = 0;
-    boxes.texts.clear();
+    boxes.boxes.clear();
     dialog.m_nSdkOperation = c.operation;
     EXPECT_EQ(dialog.SendMessage(WM_SDK_LOGIN_OK), 1);
     dialog.SendMessage(WM_SDK_LOGIN_FAILED);
     EXPECT_EQ(dialog.modifyContinuations, c.modify) << c.operation;
     EXPECT_EQ(dialog.onvifContinuations, c.onvif) << c.operation;
-    EXPECT_EQ(boxes.texts, c.boxesOnFailure) << c.operation;
+    EXPECT_EQ(boxes.Texts(), c.boxesOnFailure) << c.operation;
   }
 }
 
@@ -82,7 +82,7 @@ std::int32_t __stdcall RecordLogout(DevLibHandle login) {
 // quietly when its device moves away.
 TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) {
   CreateWindowInMode(L"1");
-  dialog.m_libraryCalls.sdkLogout = &RecordLogout;
+  dialog.m_networkChange.m_libraryCalls.sdkLogout = &RecordLogout;
   constexpr DevLibHandle kSession = 7;
   struct Case {
     int operation;
@@ -93,7 +93,7 @@ TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) 
                {kSdkOperationModify, 0, false},       {kSdkOperationOnvifModify, 0, false},
                {kSdkOperationNone, 0, false}};
   for (const Case& c : cases) {
-    boxes.texts.clear();
+    boxes.boxes.clear();
     g_loggedOut = 0;
     dialog.m_nSdkOperation = c.operation;
     dialog.m_nSdkUpgradeStage = c.stage;
@@ -102,7 +102,7 @@ TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) 
     dialog.m_upgradeDialog.m_strFilePath = L"pkg.bin";
     dialog.SendMessage(WM_SDK_DISCONNECTED);
     const std::string which = std::to_string(c.operation) + "/" + std::to_string(c.stage);
-    EXPECT_EQ(boxes.texts, c.connectFail ? std::vector<std::wstring>{L"Connect fail!"} : std::vector<std::wstring>{})
+    EXPECT_EQ(boxes.Texts(), c.connectFail ? std::vector<std::wstring>{L"Connect fail!"} : std::vector<std::wstring>{})
         << which;
     const bool loggedOut = c.operation != kSdkOperationUpgrade || c.connectFail;
     EXPECT_EQ(g_loggedOut, loggedOut ? kSession : 0) << which;
@@ -111,9 +111,9 @@ TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) 
     EXPECT_EQ(dialog.m_bUpgradeBusy, c.connectFail ? 0 : 1) << which;
     EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath.empty(), c.connectFail) << which;
     if (c.connectFail) {
-      boxes.texts.clear();
+      boxes.boxes.clear();
       dialog.SendMessage(WM_SDK_DISCONNECTED);
-      EXPECT_TRUE(boxes.texts.empty()) << "once";
+      EXPECT_TRUE(boxes.boxes.empty()) << "once";
     }
   }
   dialog.m_hSdkLogin = 0;
@@ -131,9 +131,9 @@ TEST_F(SpineTest, UpgradeStageMessagesRecordTheStageForThePanel) {
   dialog.SendMessage(WM_SDK_UPGRADE_STAGE1);
   EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
   EXPECT_EQ(dialog.m_nSdkUpgradeStage, 1);
-  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_TRUE(boxes.boxes.empty());
   dialog.SendMessage(WM_SDK_UPGRADE_STAGE2);
-  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Upgrade fail!"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Upgrade fail!"});
   EXPECT_EQ(dialog.m_nSdkUpgradeStage, -1);
 }
 

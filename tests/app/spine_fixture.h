@@ -11,8 +11,9 @@
 
 #include "app/orvik_dlg_win.h"
 #include "app/search_mode_win.h"
-#include "framework/message_box.h"
 #include "res/resource.h"
+#include "tests/common/message_box_recorder_win.h"
+#include "tests/common/message_pump_win.h"
 
 class ProbeDlg : public COrvikDlg {
  public:
@@ -27,28 +28,6 @@ class ProbeDlg : public COrvikDlg {
   // broadcasting.
   void OnOK() override { ++okCommands; }
 };
-
-// Records message boxes instead of showing them.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder() {
-    SetMessageBoxHook([this](const std::wstring& text, UINT) {
-      texts.push_back(text);
-      return IDOK;
-    });
-  }
-  ~MessageBoxRecorder() { SetMessageBoxHook(nullptr); }
-  std::vector<std::wstring> texts;
-};
-
-// Runs the messages already posted to this thread.
-inline void PumpPending() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
 
 // Writes or removes Account.ini beside the test executable.
 inline void SetStoredSearchType(const wchar_t* value) {

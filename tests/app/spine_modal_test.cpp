@@ -59,8 +59,7 @@ TEST_F(ModalTest, EnterSearchesEscapeDoesNothingAndCloseStopsOnce) {
   EXPECT_EQ(dialog.okCommands, 3);
   EXPECT_EQ(dialog.searchRepliesOld, 1);
   EXPECT_EQ(dialog.stopWorkRuns(), 1);
-  EXPECT_EQ(dialog.m_bReceiverDone.load(), 1);
-  EXPECT_FALSE(dialog.m_csSockets.IsCreated());
+  EXPECT_TRUE(dialog.m_search->receiverDone(false));
 }
 
 TEST_F(ModalTest, CloseButtonExchangesDataEndsWithOneAndStopsOnDestroy) {
@@ -73,7 +72,7 @@ TEST_F(ModalTest, CloseButtonExchangesDataEndsWithOneAndStopsOnDestroy) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.m_strUserName, L"installer");
   EXPECT_EQ(dialog.stopWorkRuns(), 1);
-  EXPECT_EQ(dialog.m_bReceiverDone.load(), 1);
+  EXPECT_TRUE(dialog.m_search->receiverDone(false));
 }
 
 TEST_F(ModalTest, RestartCloseSkipsTheSecondStopInOnDestroy) {

@@ -1,6 +1,6 @@
 // The "Search..." wait dialog: its placement, its text, the keys it
 // swallows and the result of its Cancel button.
-#include "discovery/wait_dialog_win.h"
+#include "app/wait_dialog_win.h"
 #include "spine_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// DottedToNumber, the row comparison and the column-click sort of the
-// device list, on the portable list model.
+// The row comparison and the column-click sort of the device list, on the
+// portable list model.
 #include "controls/sort_keys.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +9,6 @@
 
 namespace tessaly {
 namespace {
-
-TEST(DottedToNumber, Cases) {
-  const std::pair<const wchar_t*, std::uint32_t> cases[] = {
-      {L"192.168.1.20", 0xC0A80114},
-      {L"0.0.0.0", 0x00000000},
-      {L"255.255.255.255", 0xFFFFFFFF},
-      {L"1.2.3.256", 0x01020300},  // each number keeps its low 8 bits
-      {L"1.2.3.0", 0x01020300},
-      {L"300.2.3.4", 0x2C020304},
-      {L"42", 0x0000002A},  // no dot: 0.0.0.n
-      {L"298", 0x0000002A},
-      {L"", 0x00000000},
-      {L" 10. 20.\t30.  40", 0x0A141E28},
-      {L"+1.-1.2.3", 0x01FF0203},
-      {L"- 5.0.0.0", 0x00000000},  // a sign must be followed by digits
-      {L"5 .0.0.0", 0x05000000},
-      {L"1..3.4", 0x01000304},
-      {L".2.3.4", 0x00020304},
-      {L"1.2.3.", 0x01020300},
-      {L"...", 0x00000000},
-      {L"1.2", 0x01000102},    // too few dots: the third piece starts over at 0
-      {L"1.2.3", 0x01020001},  // and the fourth runs from 0 to the end
-      {L"1.2.3.4.5", 0x01020304},
-      {L"a.b.c.d", 0x00000000},
-      {L"12abc.7x.8.9z", 0x0C070809},
-      {L"99999999999.0.0.0", 0xFF000000},   // saturates at 2147483647
-      {L"-99999999999.0.0.0", 0x00000000},  // saturates at -2147483648
-      {L"5.1.30.5", 0x05011E05},
-  };
-  for (const auto& [text, value] : cases) EXPECT_EQ(DottedToNumber(text), value) << ::testing::PrintToString(std::wstring(text));
-}
 
 RowTexts Row(std::initializer_list<const wchar_t*> texts) { return RowTexts(texts.begin(), texts.end()); }
 

@@ -4,35 +4,39 @@
 // the duplicate rule, and the web address a double click may open.
 #include <gtest/gtest.h>
 
-#include "controls/column_text_index.h"
+#include <string>
+
+#include "discovery/column_text_index.h"
 #include "discovery/device_web_address.h"
+#include "discovery/receive_error.h"
 #include "discovery/reply_queue.h"
 
 namespace tessaly {
 namespace {
 
-QueuedReply Block(std::uint8_t first) {
-  QueuedReply block(new std::uint8_t[4]{first, 0, 0, 0});
-  return block;
-}
+// A found device known by its number in column 0.
+FoundDevice Device(int number) { return FoundDevice{1, FoundBy::kPrimary, {std::to_wstring(number)}}; }
+
+// The number of the device Take returned, or 0 for none.
+int Number(const std::optional<FoundDevice>& device) { return device ? std::stoi(device->row[0]) : 0; }
 
 TEST(ReplyQueue, OneWakeUpUntilTheWindowEmptiedTheQueue) {
   ReplyQueue queue(10);
-  EXPECT_EQ(queue.Push(Block(1)), ReplyQueue::Pushed::kWake);
-  EXPECT_EQ(queue.Push(Block(2)), ReplyQueue::Pushed::kQueued);
+  EXPECT_EQ(queue.Push(Device(1)), ReplyQueue::Pushed::kWake);
+  EXPECT_EQ(queue.Push(Device(2)), ReplyQueue::Pushed::kQueued);
   EXPECT_FALSE(queue.NeedsWake()) << "a wake-up is outstanding";
-  EXPECT_EQ(queue.Take()[0], 1);
-  EXPECT_EQ(queue.Push(Block(3)), ReplyQueue::Pushed::kQueued) << "blocks remain: the window comes back itself";
-  EXPECT_EQ(queue.Take()[0], 2);
-  EXPECT_EQ(queue.Take()[0], 3);
-  EXPECT_EQ(queue.Take(), nullptr);
-  EXPECT_EQ(queue.Push(Block(4)), ReplyQueue::Pushed::kWake) << "an empty take ends the wake-up";
+  EXPECT_EQ(Number(queue.Take()), 1);
+  EXPECT_EQ(queue.Push(Device(3)), ReplyQueue::Pushed::kQueued) << "devices remain: the window comes back itself";
+  EXPECT_EQ(Number(queue.Take()), 2);
+  EXPECT_EQ(Number(queue.Take()), 3);
+  EXPECT_EQ(Number(queue.Take()), 0);
+  EXPECT_EQ(queue.Push(Device(4)), ReplyQueue::Pushed::kWake) << "an empty take ends the wake-up";
 }
 
 TEST(ReplyQueue, LostWakeUpIsPromisedAgainByTheIdleCheck) {
   ReplyQueue queue(10);
   EXPECT_FALSE(queue.NeedsWake()) << "nothing queued";
-  ASSERT_EQ(queue.Push(Block(1)), ReplyQueue::Pushed::kWake);
+  ASSERT_EQ(queue.Push(Device(1)), ReplyQueue::Pushed::kWake);
   queue.WakeLost();
   EXPECT_TRUE(queue.NeedsWake());
   EXPECT_FALSE(queue.NeedsWake());
@@ -40,18 +44,18 @@ TEST(ReplyQueue, LostWakeUpIsPromisedAgainByTheIdleCheck) {
 
 TEST(ReplyQueue, FullQueueDropsAndCountsUntilCleared) {
   ReplyQueue queue(2);
-  queue.Push(Block(1));
-  queue.Push(Block(2));
-  EXPECT_EQ(queue.Push(Block(3)), ReplyQueue::Pushed::kDropped);
-  EXPECT_EQ(queue.Push(Block(4)), ReplyQueue::Pushed::kDropped);
+  queue.Push(Device(1));
+  queue.Push(Device(2));
+  EXPECT_EQ(queue.Push(Device(3)), ReplyQueue::Pushed::kDropped);
+  EXPECT_EQ(queue.Push(Device(4)), ReplyQueue::Pushed::kDropped);
   EXPECT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue.dropped(), 2u);
-  EXPECT_EQ(queue.Take()[0], 1);
-  EXPECT_EQ(queue.Push(Block(5)), ReplyQueue::Pushed::kQueued);
+  EXPECT_EQ(Number(queue.Take()), 1);
+  EXPECT_EQ(queue.Push(Device(5)), ReplyQueue::Pushed::kQueued);
   queue.Clear();
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(queue.dropped(), 0u);
-  EXPECT_EQ(queue.Push(Block(6)), ReplyQueue::Pushed::kWake);
+  EXPECT_EQ(queue.Push(Device(6)), ReplyQueue::Pushed::kWake);
 }
 
 TEST(ReceiveErrors, OnlyTheTwoDatagramErrorsKeepTheSocket) {

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "discovery/device_rows.h"
-#include "tests/discovery/test_bytes.h"
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly {
 namespace {
 
-using testing_bytes::Bytes;
-using testing_bytes::Fill;
-using testing_bytes::PutBytes;
-using testing_bytes::PutText;
+using test_bytes::Bytes;
+using test_bytes::Fill;
+using test_bytes::PutBytes;
+using test_bytes::PutText;
 
 Bytes OnvifRecord() {
   Bytes b(1192, 0);

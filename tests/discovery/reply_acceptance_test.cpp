@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/discovery/test_bytes.h"
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly {
 namespace {
 
-using testing_bytes::Bytes;
-using testing_bytes::Header;
+using test_bytes::Bytes;
+using test_bytes::Header;
 
 Bytes Prefix(const Bytes& block, std::size_t length) { return Bytes(block.begin(), block.begin() + length); }
 

@@ -7,16 +7,16 @@
 
 #include <functional>
 
-#include "tests/discovery/test_bytes.h"
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly {
 namespace {
 
-using testing_bytes::Bytes;
-using testing_bytes::Fill;
-using testing_bytes::Header;
-using testing_bytes::PutBytes;
-using testing_bytes::PutText;
+using test_bytes::Bytes;
+using test_bytes::Fill;
+using test_bytes::Header;
+using test_bytes::PutBytes;
+using test_bytes::PutText;
 
 DeviceFields Decode(ReplyKind kind, const Bytes& block) {
   return DecodeReplyFields(ReplyBlock(kind, block.data(), block.size()), Latin1Decoder());

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/discovery/test_bytes.h"
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly {
 namespace {
 
-using testing_bytes::Bytes;
-using testing_bytes::PutBytes;
-using testing_bytes::PutText;
+using test_bytes::Bytes;
+using test_bytes::PutBytes;
+using test_bytes::PutText;
 
 // SearchRequest: magic 0..11, command 2 at 12, address text at 13..28.
 Bytes GoldenSearchRequest(std::string_view address) {

@@ -1,5 +1,5 @@
-// The response collector (header end, input bounds) and the exchange over a
-// fake connection: what is opened, sent and kept, and when it fails.
+// The exchange over a fake connection: what is opened, sent and kept, and
+// when it fails.
 #include "http/http_exchange.h"
 
 #include <gtest/gtest.h>
@@ -13,67 +13,6 @@
 
 namespace tessaly {
 namespace {
-
-TEST(HttpResponseCollector, SplitsHeaderFromBody) {
-  const struct {
-    std::string received;
-    std::string header;
-    std::string body;
-    bool ended;
-  } cases[] = {
-      {"HTTP/1.1 200 OK\r\nA: b\r\n\r\nbody", "HTTP/1.1 200 OK\r\nA: b\r\n\r\n", "body", true},
-      {"HTTP/1.0 200 OK\n\n\r\nrest", "HTTP/1.0 200 OK\n\n", "\r\nrest", true},
-      {"HTTP/1.1 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\n\r\n", "", true},
-      {"\r\nbody", "\r\n", "body", true},          // an empty first line ends the header at once
-      {"X\r\r\r\n\r\r\nB", "X\r\r\r\n\r\r\n", "B", true},  // CR never counts as line content
-      {"HTTP/1.1 200 OK\r\nNo-End", "HTTP/1.1 200 OK\r\nNo-End", "", false},
-      {"", "", "", false},
-  };
-  for (const auto& c : cases) {
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, c.received.size() + 1}) {
-      HttpResponseCollector collector;
-      for (std::size_t i = 0; i < c.received.size(); i += chunk) {
-        collector.Append(c.received.data() + i, std::min(chunk, c.received.size() - i));
-      }
-      EXPECT_EQ(collector.header(), c.header) << c.received << " in chunks of " << chunk;
-      EXPECT_EQ(collector.body(), c.body) << c.received << " in chunks of " << chunk;
-      EXPECT_EQ(collector.HeaderEnded(), c.ended) << c.received;
-      EXPECT_FALSE(collector.Full());
-    }
-  }
-}
-
-TEST(HttpResponseCollector, EndlessHeaderEndsTheResponseAtItsBound) {
-  HttpResponseCollector collector;
-  const std::string line = "X-Filler: 0123456789012345678901234567890123456789\r\n";
-  std::size_t fed = 0;
-  while (!collector.Full() && fed < 10 * kMaxHeaderBytes) {
-    collector.Append(line.data(), line.size());
-    fed += line.size();
-  }
-  EXPECT_TRUE(collector.Full());
-  EXPECT_TRUE(collector.HeaderEnded());
-  EXPECT_EQ(collector.header().size(), kMaxHeaderBytes);
-  collector.Append("\r\n\r\nbody", 8);
-  EXPECT_EQ(collector.header().size(), kMaxHeaderBytes);
-  EXPECT_TRUE(collector.body().empty());
-}
-
-TEST(HttpResponseCollector, EndlessBodyStopsAtTheResponseBound) {
-  HttpResponseCollector collector;
-  const std::string header = "HTTP/1.1 200 OK\r\n\r\n";
-  collector.Append(header.data(), header.size());
-  const std::string chunk(100000, 'b');
-  std::size_t fed = 0;
-  while (!collector.Full() && fed < 2 * kMaxResponseBytes) {
-    collector.Append(chunk.data(), chunk.size());
-    fed += chunk.size();
-  }
-  EXPECT_TRUE(collector.Full());
-  EXPECT_EQ(collector.header().size() + collector.body().size(), kMaxResponseBytes);
-  collector.Append("more", 4);
-  EXPECT_EQ(collector.header().size() + collector.body().size(), kMaxResponseBytes);
-}
 
 // A connection that records what the exchange does and plays back a script.
 class FakeConnection : public HttpConnection {
@@ -150,7 +89,7 @@ TEST(SendHttpRequest, EndlessAnswerIsCutAtTheBound) {
   c.endless = true;
   HttpResponse response;
   EXPECT_EQ(SendHttpRequest(c, "http://h/", "", std::nullopt, "", response), HttpResult::kOk);
-  EXPECT_EQ(response.header.size(), kMaxHeaderBytes);  // "z" bytes never end a header
+  EXPECT_EQ(response.header.size(), kMaxHttpHeaderBytes);  // "z" bytes never end a header
   EXPECT_TRUE(response.body.empty());
   EXPECT_EQ(c.closes, 1);
 }
@@ -162,7 +101,7 @@ TEST(SendHttpRequest, EndlessBodyIsCutAtTheBound) {
   HttpResponse response;
   EXPECT_EQ(SendHttpRequest(c, "http://h/", "", std::nullopt, "", response), HttpResult::kOk);
   EXPECT_EQ(response.header, "HTTP/1.1 200 OK\r\n\r\n");
-  EXPECT_EQ(response.header.size() + response.body.size(), kMaxResponseBytes);
+  EXPECT_EQ(response.body.size(), kMaxHttpBodyBytes);
 }
 
 TEST(SendHttpRequest, FailuresLeaveTheResponseUntouched) {

@@ -1,10 +1,12 @@
 // CTcpClient and CHttpRequest against loopback servers started by the test:
 // the exact request bytes, responses that end by close, by time-out or by
-// the input bound, a peer that drips bytes, a refused peer, other schemes.
+// the input bound, a peer that drips bytes, a refused peer, other schemes,
+// and the owner's deadline and cancel the ONVIF library relies on.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -163,7 +165,7 @@ TEST(CHttpRequest, EndlessHeaderEndsAtItsBound) {
   CHttpRequest request;
   HttpResponse response;
   ASSERT_EQ(request.SendRequest(Url(server, "127.0.0.1", "/"), nullptr, nullptr, 0, response, ""), 0);
-  EXPECT_EQ(response.header.size(), tessaly::kMaxHeaderBytes);
+  EXPECT_EQ(response.header.size(), tessaly::kMaxHttpHeaderBytes);
   EXPECT_TRUE(response.body.empty());
 }
 
@@ -260,6 +262,40 @@ TEST(CTcpClient, HttpConnectionGivesTheSocketTheChosenTimeouts) {
     EXPECT_EQ(tcp.connectTimeoutMs, 4000);
     tcp.Close();
   }
+}
+
+// The ONVIF library's use: its own connect wait, a deadline over every
+// exchange of the object, and a cancel that ends any wait and every Open.
+TEST(CTcpClient, OwnersDeadlineAndCancelEndEveryExchange) {
+  TcpServer silent([](SOCKET client, const std::string&) { loopback::DrainUntilClosed(client, 10000); });
+  std::atomic<bool> cancel{false};
+  CTcpClient tcp;
+  tcp.httpConnectTimeoutMs = 1500;
+  tcp.cancelled = [&cancel] { return cancel.load(); };
+  tcp.deadlineTick = ::GetTickCount64() + 1500;
+  char buffer[16];
+  ASSERT_TRUE(tcp.Open(std::string("127.0.0.1"), silent.port(), 20000));
+  EXPECT_EQ(tcp.connectTimeoutMs, 1500);
+  auto start = Clock::now();
+  EXPECT_EQ(tcp.Receive(buffer, sizeof buffer), 0u);
+  EXPECT_LT(SecondsSince(start), 5.0) << "the owner's deadline ends the receive";
+  // Past the deadline no further exchange gets a connection.
+  start = Clock::now();
+  EXPECT_FALSE(tcp.Open(std::string("127.0.0.1"), silent.port(), 20000));
+  EXPECT_LT(SecondsSince(start), 0.5);
+
+  tcp.deadlineTick = 0;
+  ASSERT_TRUE(tcp.Open(std::string("127.0.0.1"), silent.port(), 20000));
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  start = Clock::now();
+  EXPECT_EQ(tcp.Receive(buffer, sizeof buffer), 0u);
+  canceller.join();
+  EXPECT_LT(SecondsSince(start), 5.0) << "the cancel ends the receive";
+  EXPECT_FALSE(tcp.Open(std::string("127.0.0.1"), silent.port(), 20000)) << "no Open once cancelled";
+  EXPECT_FALSE(CTcpClient().Open(std::string("127.0.0.1"), 0, 1000)) << "port 0";
 }
 
 }  // namespace

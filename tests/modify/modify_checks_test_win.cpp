@@ -20,8 +20,8 @@ const wchar_t kSegmentQuestion[] =
 class ModifyChecksTest : public ModifyTest {
  protected:
   void ExpectNothingSent() {
-    EXPECT_TRUE(dialog.m_sockList.empty());
-    EXPECT_TRUE(dialog.m_sockListEx.empty());
+    EXPECT_TRUE(dialog.m_sockList->Entries().empty());
+    EXPECT_TRUE(dialog.m_sockListEx->Entries().empty());
     EXPECT_TRUE(Libraries().calls.empty());
     EXPECT_TRUE(NothingCaptured());
   }
@@ -30,12 +30,11 @@ class ModifyChecksTest : public ModifyTest {
 // What the other tests rely on: the host name gives the test network's one
 // address, and a modify that sends is seen by the capture.
 TEST_F(ModifyChecksTest, CaptureSeesTheBroadcastOfTheTestNetworksInterface) {
-  std::list<InterfaceSocket> sockets;
+  InterfaceSockets sockets;
   CreateWindowInMode(L"0");
-  dialog.RefreshSockets(sockets);
-  ASSERT_EQ(sockets.size(), 1u);
-  EXPECT_EQ(sockets.front().address, LanAddress());
-  for (InterfaceSocket& entry : sockets) ::closesocket(entry.sock);
+  sockets.RefreshSockets();
+  ASSERT_EQ(sockets.Entries().size(), 1u);
+  EXPECT_EQ(sockets.Entries().front().address, LanAddress());
 
   FillOldModeMove(Ip(10, 1, 2, 1));
   PressModifyIp();
@@ -308,14 +307,14 @@ TEST_F(ModifyChecksTest, ContinuationAfterOnvifLoginResetsTheIpFieldAndKeepsTheS
     dialog.m_dwIp = Ip(192, 168, 1, 30);
     PushFields();
     dialog.m_strDevIp = L"192.168.1.20";
-    dialog.m_hOnvifLogin = 41;
+    dialog.m_networkChange.m_hOnvifLogin = 41;
     dialog.m_nSdkOperation = kSdkOperationOnvifModify;
     boxes.boxes.clear();
     c.arrange();
     dialog.SendMessage(WM_SDK_LOGIN_OK);
     EXPECT_EQ(boxes.Texts(), c.boxes) << c.name;
     EXPECT_EQ(IpField(), c.ipFieldReset ? dialog.m_dwOrigIp : Ip(192, 168, 1, 30)) << c.name;
-    EXPECT_EQ(dialog.m_hOnvifLogin, 41) << c.name << ": logged out only by the next login or the close";
+    EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 41) << c.name << ": logged out only by the next login or the close";
   }
   ExpectNothingSent();
   EXPECT_TRUE(Libraries().calls.empty());

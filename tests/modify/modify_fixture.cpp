@@ -46,14 +46,6 @@ DeviceLibraryCalls FakeLibraryCalls() {
   return calls;
 }
 
-void PumpPending() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 void DeliverEvent(const DeviceLoginRecord& record, DeviceEvent event) {
   record.pfnEvent(0, static_cast<std::int32_t>(event), nullptr, record.pUserData);
   PumpPending();
@@ -69,12 +61,12 @@ std::uint32_t LanAddress() {
 void ModifyTest::SetUp() {
   ASSERT_NE(LanAddress(), 0u) << "run through tools/wine-in-netns --lan (ctest does)";
   Libraries() = LibraryLog{};
-  dialog.m_libraryCalls = FakeLibraryCalls();
+  dialog.m_networkChange.m_libraryCalls = FakeLibraryCalls();
   // Nothing a test sends may leave this computer: datagrams go to the
   // capture on the test network's own address unless the test says otherwise.
-  dialog.m_modifyTransport.address = LanAddress();
-  dialog.m_modifyTransport.port = capture.port();
-  dialog.m_modifyTransport.replyWaitMs = 200;
+  dialog.m_networkChange.m_modifyTransport.address = LanAddress();
+  dialog.m_networkChange.m_modifyTransport.port = capture.port();
+  dialog.m_networkChange.m_modifyTransport.replyWaitMs = 200;
 }
 
 bool ModifyTest::NothingCaptured() {
@@ -88,7 +80,7 @@ void ModifyTest::TearDown() {
   if (dialog.m_hWnd != nullptr) {
     // The window logs out of whatever fake session is left; no fake handle
     // may reach the real libraries.
-    dialog.m_hSdkLogin = dialog.m_hOnvifLogin = 0;
+    dialog.m_hSdkLogin = dialog.m_networkChange.m_hOnvifLogin = 0;
     ::DestroyWindow(dialog.m_hWnd);
   }
   ::DeleteFileW(AccountIniPath().c_str());

@@ -16,8 +16,9 @@
 #include "app/orvik_dlg_win.h"
 #include "app/search_mode_win.h"
 #include "discovery/device_rows.h"
-#include "framework/message_box.h"
 #include "res/resource.h"
+#include "tests/common/message_box_recorder_win.h"
+#include "tests/common/message_pump_win.h"
 #include "tests/http_client/loopback_server_win.h"
 
 namespace modify_test {
@@ -47,38 +48,6 @@ class ModifyDlg : public COrvikDlg {
   }
   // Enter would start a search.
   void OnOK() override {}
-};
-
-struct Box {
-  std::wstring text;
-  UINT type;
-};
-
-// Records message boxes. A plain box is answered with OK; the OK/Cancel
-// question takes the next queued answer, Cancel when none is queued, so that
-// a test never sends by accident. `onBox` runs while a box would be up.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    SetMessageBoxHook([this](const std::wstring& text, UINT type) {
-      boxes.push_back({text, type});
-      if (onBox) onBox();
-      if ((type & MB_OKCANCEL) == 0) return IDOK;
-      if (questionAnswers.empty()) return IDCANCEL;
-      const int answer = questionAnswers.front();
-      questionAnswers.pop_front();
-      return answer;
-    });
-  }
-  ~BoxRecorder() { SetMessageBoxHook(nullptr); }
-  std::vector<std::wstring> Texts() const {
-    std::vector<std::wstring> texts;
-    for (const Box& box : boxes) texts.push_back(box.text);
-    return texts;
-  }
-  std::vector<Box> boxes;
-  std::deque<int> questionAnswers;
-  std::function<void()> onBox;
 };
 
 // What the fake device libraries were given, and the handles they return.
@@ -147,11 +116,8 @@ class ModifyTest : public ::testing::Test {
   // see its datagrams.)
   loopback::UdpResponder capture{[](loopback::UdpResponder&, const loopback::Datagram&) {}, LanAddress()};
   ModifyDlg dialog;
-  BoxRecorder boxes;
+  MessageBoxRecorder boxes;
 };
-
-// Runs the messages already posted to this thread.
-void PumpPending();
 
 // What a library does with a login record: calls its callback with its user
 // data (here on this thread), then the window handles the posted message.

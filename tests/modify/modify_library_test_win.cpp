@@ -2,22 +2,15 @@
 // libraries receive (golden bytes from the record layout), the order of
 // logins and logouts, the continuation when the login event arrives through
 // the callback in the record, and a login that returns no handle.
-#include <cstring>
-
 #include "modify_fixture.h"
+#include "tests/common/golden_bytes.h"
 
 namespace modify_test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutText(Bytes& bytes, std::size_t offset, const std::string& text) {
-  std::memcpy(bytes.data() + offset, text.data(), text.size());
-}
-
-void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using test_bytes::Bytes;
+using test_bytes::PutLe32;
+using test_bytes::PutText;
 
 template <typename Record>
 Bytes BytesOf(const Record& record) {
@@ -73,7 +66,7 @@ TEST_F(ModifyLibraryTest, OnvifPathLogsInWithTheOnvifRecordAndWaitsForTheEvent) 
             ExpectedLoginRecord(false, 0, &dialog.m_sdkContext, &COrvikDlg::OnvifEventCallback));
   EXPECT_EQ(dialog.m_sdkContext.ownerWindow, dialog.m_hWnd);
   EXPECT_EQ(dialog.m_nSdkOperation, kSdkOperationOnvifModify);
-  EXPECT_EQ(dialog.m_hOnvifLogin, 41);
+  EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 41);
   EXPECT_TRUE(boxes.boxes.empty()) << "nothing shows until the library reports";
 
   DeliverEvent(Libraries().onvifLogins[0], DeviceEvent::LoginRefused);
@@ -99,7 +92,7 @@ TEST_F(ModifyLibraryTest, AcceptedOnvifLoginSetsTheParametersLogsOutAndReportsSu
   EXPECT_EQ(BytesOf(Libraries().netParams[0]), expected);
   EXPECT_EQ(Libraries().calls,
             (std::vector<std::string>{"onvifLogin", "onvifSetNetParam 41", "onvifLogout 41"}));
-  EXPECT_EQ(dialog.m_hOnvifLogin, 0);
+  EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 0);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
 }
 
@@ -113,7 +106,7 @@ TEST_F(ModifyLibraryTest, ParametersTheDeviceRefusedAreReportedAsAFailure) {
   DeliverEvent(Libraries().onvifLogins[0], DeviceEvent::LoginAccepted);
   EXPECT_EQ(Libraries().calls,
             (std::vector<std::string>{"onvifLogin", "onvifSetNetParam 41", "onvifLogout 41"}));
-  EXPECT_EQ(dialog.m_hOnvifLogin, 0);
+  EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 0);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
 }
 
@@ -139,7 +132,7 @@ TEST_F(ModifyLibraryTest, OnvifLoginWithoutAHandleIsReportedAtOnce) {
   PressModifyIp();
   EXPECT_EQ(Libraries().onvifLogins.size(), 1u);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
-  EXPECT_EQ(dialog.m_hOnvifLogin, 0);
+  EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 0);
 }
 
 TEST_F(ModifyLibraryTest, NewOnvifLoginEndsTheSessionLeftOpen) {
@@ -150,7 +143,7 @@ TEST_F(ModifyLibraryTest, NewOnvifLoginEndsTheSessionLeftOpen) {
   Libraries().onvifHandle = 42;
   PressModifyIp();
   EXPECT_EQ(Libraries().calls, (std::vector<std::string>{"onvifLogin", "onvifLogout 41", "onvifLogin"}));
-  EXPECT_EQ(dialog.m_hOnvifLogin, 42);
+  EXPECT_EQ(dialog.m_networkChange.m_hOnvifLogin, 42);
 }
 
 TEST_F(ModifyLibraryTest, AcceptedEventWithoutASessionAppliesNothing) {
@@ -174,7 +167,7 @@ TEST_F(ModifyLibraryTest, SdkLoginProvesThePasswordWhenTheClickKeptAType500OrMor
   EXPECT_EQ(dialog.m_nSdkOperation, kSdkOperationModify);
   EXPECT_EQ(dialog.m_hSdkLogin, 9);
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_TRUE(dialog.m_sockList.empty()) << "no web check, no broadcast before the event";
+  EXPECT_TRUE(dialog.m_sockList->Entries().empty()) << "no web check, no broadcast before the event";
 
   DeliverEvent(Libraries().sdkLogins[0], DeviceEvent::LoginRefused);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});

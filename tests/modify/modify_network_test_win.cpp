@@ -1,8 +1,9 @@
 // The modify paths that reach the network, against loopback peers started by
-// the test: the ModifyRequestEx exchange with a responder that answers from
-// the device's address or from another one, the broadcast requests as the
-// interface sockets send them, and the web check against a loopback web
-// interface. Every datagram goes to the test network's own address
+// the test: the network change engine's ModifyRequestEx exchange with a
+// responder that answers from the device's address or from another one; and
+// through the window, the fields as the requests carry them, the broadcast
+// requests as the interface sockets send them, and the web check against a
+// loopback web interface. Every datagram goes to the test network's own address
 // (tools/wine-in-netns --lan), where the peers listen.
 #include <algorithm>
 #include <atomic>
@@ -15,12 +16,15 @@
 #include "modify_fixture.h"
 #include "core/byte_io.h"
 #include "netconfig/des.h"
+#include "tests/common/golden_bytes.h"
 #include "tests/http_client/loopback_server_win.h"
 
 namespace modify_test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_bytes::Bytes;
+using test_bytes::Le32At;
+using test_bytes::TextAt;
 using loopback::Datagram;
 using loopback::UdpResponder;
 
@@ -29,16 +33,6 @@ using loopback::UdpResponder;
 // address, send and receive on that interface only.
 std::uint32_t ExDevice() { return LanAddress(); }
 std::string ExDeviceText() { return tessaly::DottedText(ExDevice()); }
-
-std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t size) {
-  std::string field(bytes.begin() + offset, bytes.begin() + offset + size);
-  return field.substr(0, field.find('\0'));
-}
-
-std::uint32_t Le32At(const Bytes& bytes, std::size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
 
 struct TextField {
   std::size_t offset;
@@ -142,7 +136,7 @@ class ModifyNetworkTest : public ModifyTest {
  protected:
   // Aims the modify datagrams at the responder (on the test network's
   // address, see Responder).
-  void AimAt(const UdpResponder& responder) { dialog.m_modifyTransport.port = responder.port(); }
+  void AimAt(const UdpResponder& responder) { dialog.m_networkChange.m_modifyTransport.port = responder.port(); }
   // A device of type 750 at ExDevice(), to be given .30 of its network.
   // (From 500 to 699 the RTSP field would follow the HTTP field.)
   void SelectExDevice(const std::wstring& password = L"secret") {
@@ -156,54 +150,88 @@ class ModifyNetworkTest : public ModifyTest {
   // Broadcast requests leave from the interface sockets, which the host
   // name's addresses decide: on the test network, the one interface's.
   void ExpectSentFromTheTestNetwork(const std::vector<Datagram>& received) {
-    ASSERT_EQ(dialog.m_sockList.size(), 1u);
+    ASSERT_EQ(dialog.m_sockList->Entries().size(), 1u);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].sender, LanAddress());
   }
 };
 
-TEST_F(ModifyNetworkTest, ExchangeReportsTheDevicesAnswer) {
+// The network change engine alone, without a window, as a console front end
+// drives it: what the exchange reports for each answer, its waits, and a
+// broadcast that cannot leave.
+class ModifyEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(LanAddress(), 0u) << "run through tools/wine-in-netns --lan (ctest does)";
+    engine.m_libraryCalls = FakeLibraryCalls();
+    engine.m_modifyTransport.address = LanAddress();
+  }
+  void AimAt(const UdpResponder& responder) { engine.m_modifyTransport.port = responder.port(); }
+  // The device of type 750 at ExDevice(), to be given .30 of its network.
+  tessaly::NetworkChange ExChange() {
+    tessaly::NetworkChange change;
+    change.fields.origIp = ExDevice();
+    change.fields.ip = (ExDevice() & 0xFFFFFF00u) | 30;
+    change.fields.netmask = Ip(255, 255, 255, 0);
+    change.fields.gateway = (ExDevice() & 0xFFFFFF00u) | 1;
+    change.fields.httpPort = L"80";
+    change.fields.rtspPort = L"554";
+    change.fields.mobilePort = L"8000";
+    change.fields.userName = L"admin";
+    change.fields.password = L"secret";
+    const std::string current = ExDeviceText();
+    change.device = tessaly::SelectedDevice{std::wstring(current.begin(), current.end()), L"80",
+                                            L"00:12:34:AB:CD:EF", L"IPCAMERA", L"750"};
+    return change;
+  }
+  // Answers no question (Cancel); the exchange asks none with the device's
+  // gateway in its segment.
+  class NoQuestions : public tessaly::NetworkChangeSink {
+    bool ConfirmSegment() override {
+      ADD_FAILURE() << "no question expected";
+      return false;
+    }
+  } prompts;
+  std::shared_ptr<InterfaceSockets> primary = std::make_shared<InterfaceSockets>();
+  NetworkChangeEngine engine{primary};
+};
+
+TEST_F(ModifyEngineTest, ExchangeReportsTheDevicesAnswer) {
   const struct {
     const char* name;
     std::vector<Answer> answers;
-    std::vector<std::wstring> boxes;
+    const wchar_t* text;  // "" for no message
     bool passwordEmptied;
   } cases[] = {
-      {"accepted", {{true, ReplyWithStatus(0), 0}}, {L"Modify Success"}, false},
-      {"wrong password", {{true, ReplyWithStatus(16), 0}}, {L"Password error!"}, true},
-      {"other status", {{true, ReplyWithStatus(7), 0}}, {}, false},
-      {"too short for a status", {{true, Bytes(13, 0), 0}}, {}, false},
-      {"longer than the buffer", {{true, ReplyWithStatus(0, 2000), 0}}, {L"Modify Success"}, false},
-      {"empty, then the answer", {{true, Bytes(), 0}, {true, ReplyWithStatus(0), 0}}, {L"Modify Success"}, false},
-      {"no answer", {}, {L"Recv Timeout!"}, false},
-      {"only another host answers", {{false, ReplyWithStatus(0), 0}}, {L"Recv Timeout!"}, false},
+      {"accepted", {{true, ReplyWithStatus(0), 0}}, L"Modify Success", false},
+      {"wrong password", {{true, ReplyWithStatus(16), 0}}, L"Password error!", true},
+      {"other status", {{true, ReplyWithStatus(7), 0}}, L"", false},
+      {"too short for a status", {{true, Bytes(13, 0), 0}}, L"", false},
+      {"longer than the buffer", {{true, ReplyWithStatus(0, 2000), 0}}, L"Modify Success", false},
+      {"empty, then the answer", {{true, Bytes(), 0}, {true, ReplyWithStatus(0), 0}}, L"Modify Success", false},
+      {"no answer", {}, L"Recv Timeout!", false},
+      {"only another host answers", {{false, ReplyWithStatus(0), 0}}, L"Recv Timeout!", false},
       {"another host, then the device",
        {{false, ReplyWithStatus(16), 0}, {true, ReplyWithStatus(0), 0}},
-       {L"Modify Success"},
+       L"Modify Success",
        false},
   };
   if (!PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3 to play another host";
-  CreateWindowInMode(L"1");
   for (const auto& c : cases) {
     LanResponder responder([&c](UdpResponder& self, const Datagram& request) {
       for (const Answer& answer : c.answers) Send(self, request, answer);
     });
     AimAt(responder);
     // Long enough for the native sender to start on a loaded machine.
-    dialog.m_modifyTransport.replyWaitMs = 5000;
-    boxes.boxes.clear();
-    SelectExDevice();
-    PressModifyIp();
-    EXPECT_EQ(boxes.Texts(), c.boxes) << c.name;
-    const std::wstring password = c.passwordEmptied ? L"" : L"secret";
-    EXPECT_EQ(dialog.m_strPassword, password) << c.name;
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_PASSWORD), password) << c.name;
+    engine.m_modifyTransport.replyWaitMs = 5000;
+    const tessaly::ModifyOutcome outcome = engine.ModifyOverUdpEx(ExChange(), prompts);
+    EXPECT_STREQ(outcome.text(), c.text) << c.name;
+    EXPECT_EQ(outcome.reset == tessaly::FieldReset::kPassword, c.passwordEmptied) << c.name;
     EXPECT_EQ(responder.Received().size(), 1u) << c.name;
   }
 }
 
-TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
-  CreateWindowInMode(L"1");
+TEST_F(ModifyEngineTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
   // An empty datagram after 1.5 s and the answer 1.1 s later: only a wait of
   // 2 s that starts afresh with each datagram sees the answer.
   LanResponder responder([](UdpResponder& self, const Datagram& request) {
@@ -211,14 +239,11 @@ TEST_F(ModifyNetworkTest, DatagramThatIsNotTheAnswerStartsAFreshWait) {
     Send(self, request, {true, ReplyWithStatus(0), 1100});
   });
   AimAt(responder);
-  dialog.m_modifyTransport.replyWaitMs = 2000;
-  SelectExDevice();
-  PressModifyIp();
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
+  engine.m_modifyTransport.replyWaitMs = 2000;
+  EXPECT_STREQ(engine.ModifyOverUdpEx(ExChange(), prompts).text(), L"Modify Success");
 }
 
-TEST_F(ModifyNetworkTest, DatagramsThatNeverStopCannotKeepTheExchangeGoingPastItsLimit) {
-  CreateWindowInMode(L"1");
+TEST_F(ModifyEngineTest, DatagramsThatNeverStopCannotKeepTheExchangeGoingPastItsLimit) {
   // An empty datagram every 200 ms for 8 s: each one restarts the 1 s wait,
   // so only the limit on the whole exchange ends it before they stop.
   std::atomic<bool> stop{false};
@@ -226,35 +251,41 @@ TEST_F(ModifyNetworkTest, DatagramsThatNeverStopCannotKeepTheExchangeGoingPastIt
     for (int i = 0; i < 40 && !stop; ++i) Send(self, request, {true, Bytes(), 200});
   });
   AimAt(responder);
-  dialog.m_modifyTransport.replyWaitMs = 1000;
-  dialog.m_modifyTransport.exchangeLimitMs = 2000;
-  SelectExDevice();
+  engine.m_modifyTransport.replyWaitMs = 1000;
+  engine.m_modifyTransport.exchangeLimitMs = 2000;
   const ULONGLONG start = ::GetTickCount64();
-  PressModifyIp();
+  const tessaly::ModifyOutcome outcome = engine.ModifyOverUdpEx(ExChange(), prompts);
   const ULONGLONG elapsed = ::GetTickCount64() - start;
   stop = true;
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Recv Timeout!"});
+  EXPECT_STREQ(outcome.text(), L"Recv Timeout!");
   EXPECT_GE(elapsed, 2000u);
   EXPECT_LT(elapsed, 6000u) << "the exchange outlived its limit";
 }
 
-TEST_F(ModifyNetworkTest, BroadcastThatCannotLeaveIsAFailure) {
+TEST_F(ModifyEngineTest, BroadcastThatCannotLeaveIsAFailure) {
   // Port 0 is refused by every send: the sockets are there, no datagram
   // goes out, and no path may call that a success.
-  CreateWindowInMode(L"0");
-  dialog.m_modifyTransport.port = 0;
-  FillOldModeMove(Ip(10, 1, 2, 1));
-  PressModifyIp();
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
-  EXPECT_EQ(dialog.m_sockList.size(), 1u) << "the socket was there; its send failed";
+  engine.m_modifyTransport.port = 0;
+  tessaly::NetworkChange change = ExChange();
+  change.fields.gateway = 0;
+  const tessaly::ModifyOutcome old = engine.ModifyOverOldBroadcast(change, prompts);
+  EXPECT_STREQ(old.text(), L"Modify Failed");
+  EXPECT_EQ(primary->Entries().size(), 1u) << "the socket was there; its send failed";
+  EXPECT_TRUE(old.filledGateway.has_value()) << "the gateway is still filled in and shown";
+  EXPECT_STREQ(engine.SendModifyRequest(ExChange(), prompts).text(), L"Modify Failed");
+}
 
-  boxes.boxes.clear();
-  dialog.m_nSdkOperation = kSdkOperationModify;
-  SelectDevice(Device{});
-  dialog.m_dwIp = Ip(127, 0, 0, 30);
-  PushFields();
-  dialog.SendMessage(WM_SDK_LOGIN_OK);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Failed"});
+TEST_F(ModifyNetworkTest, WrongPasswordAnswerEmptiesThePasswordField) {
+  CreateWindowInMode(L"1");
+  LanResponder responder([](UdpResponder& self, const Datagram& request) {
+    self.Reply(request, ReplyWithStatus(16), ExDevice());
+  });
+  AimAt(responder);
+  SelectExDevice();
+  PressModifyIp();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});
+  EXPECT_EQ(dialog.m_strPassword, L"");
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_PASSWORD), L"");
 }
 
 TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword) {
@@ -287,7 +318,7 @@ TEST_F(ModifyNetworkTest, ExchangeSendsTheWindowsFieldsWithTheEncipheredPassword
   std::uint8_t enciphered[32] = {};
   tessaly::DesEncrypt32(plain, enciphered);
   EXPECT_EQ(Bytes(request.begin() + 392, request.end()), Bytes(enciphered, enciphered + 32));
-  EXPECT_TRUE(dialog.m_sockListEx.size() <= 1u) << "the extended list is refreshed, not used";
+  EXPECT_TRUE(dialog.m_sockListEx->Entries().size() <= 1u) << "the extended list is refreshed, not used";
 }
 
 TEST_F(ModifyNetworkTest, ConfirmedSegmentQuestionLetsTheExchangeGoOn) {
@@ -362,14 +393,14 @@ TEST_F(WebCheckTest, AcceptedAccountSendsTheModifyRequest) {
   SelectUdpDevice(web.port());
   PressModifyIp();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Modify Success"});
-  EXPECT_EQ(dialog.m_nAuthResult, 1);
+  EXPECT_EQ(dialog.m_networkChange.m_nAuthResult, 1);
   EXPECT_TRUE(Libraries().calls.empty());
   const std::vector<std::string> queries = web.Requests();
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_EQ(PathOf(queries[0]), "/vb.htm?paratest=authority");
   EXPECT_NE(queries[0].find("\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
   EXPECT_NE(queries[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
-  EXPECT_EQ(dialog.m_strBasicAuth, "YWRtaW46c2VjcmV0");
+  EXPECT_EQ(dialog.m_networkChange.m_strBasicAuth, "YWRtaW46c2VjcmV0");
   const std::vector<Datagram> received = AwaitDatagrams(responder, 1);
   ASSERT_NO_FATAL_FAILURE(ExpectSentFromTheTestNetwork(received));
   const Bytes& request = received[0].bytes;
@@ -409,10 +440,10 @@ TEST_F(WebCheckTest, RefusedAccountGetsASecondChanceThroughTheDeviceSdk) {
   PressModifyIp();
   EXPECT_EQ(web.Requests().size(), 3u);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Password error!"});
-  EXPECT_EQ(dialog.m_nAuthResult, 0);
+  EXPECT_EQ(dialog.m_networkChange.m_nAuthResult, 0);
   ASSERT_EQ(Libraries().sdkLogins.size(), 1u);
   EXPECT_STREQ(Libraries().sdkLogins[0].szPassword, "secret");
-  EXPECT_TRUE(dialog.m_sockList.empty()) << "nothing is broadcast before the login is accepted";
+  EXPECT_TRUE(dialog.m_sockList->Entries().empty()) << "nothing is broadcast before the login is accepted";
 
   DeliverEvent(Libraries().sdkLogins[0], DeviceEvent::LoginAccepted);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"Password error!", L"Modify Success"}));

@@ -1,11 +1,10 @@
 // The modify checks as tables of cases: account and password rules, the
 // address rule, the port rules of each device class and their order, masks,
-// segments, the gateway rule and the reading of field texts.
+// segments and the gateway rule.
 #include "netconfig/validation.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 namespace tessaly {
@@ -168,32 +167,6 @@ TEST(CheckPorts, DeviceClassBoundaries) {
   EXPECT_EQ(ChoosePortRules("DVR", 799), PortRuleSet::kDvr);
   EXPECT_EQ(ChoosePortRules("DVR", 800), PortRuleSet::kNone);
   EXPECT_EQ(ChoosePortRules("", 0), PortRuleSet::kFull);
-}
-
-TEST(ReadFieldInteger, ReadsLikeAtoi) {
-  const struct {
-    const wchar_t* text;
-    int value;
-  } cases[] = {
-      {L"80", 80},   {L"  8080", 8080},  {L"+554", 554},         {L"-1", -1},
-      {L"12ab", 12}, {L"", 0},           {L"abc", 0},            {L"\t7", 7},
-      {L"0065535", 65535}, {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadFieldInteger(c.text), c.value) << c.text;
-}
-
-TEST(DottedTextToAddress, CombinesFourNumbers) {
-  const struct {
-    const char* text;
-    std::uint32_t value;
-  } cases[] = {
-      {"192.168.1.20", Ip(192, 168, 1, 20)}, {"0.0.0.0", 0}, {"255.255.255.255", 0xFFFFFFFF},
-      {" 10.0.0.1", Ip(10, 0, 0, 1)},        {"1.2.3", Ip(1, 2, 3, 0)}, {"", 0},
-      {"1.2.3.4xyz", Ip(1, 2, 3, 4)},        {"1..3.4", Ip(1, 0, 0, 0)},
-      // Numbers above 255 are combined in 32-bit arithmetic, not cut.
-      {"0.0.1.256", Ip(0, 0, 2, 0)},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DottedTextToAddress(c.text), c.value) << c.text;
 }
 
 TEST(CheckNetmask, OneRunOfOnesFromTheTop) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dotted_address.h"
 #include "devlibs/onvif/core/discovery_collector.h"
 #include "devlibs/onvif/core/ipv4.h"
 
@@ -22,7 +23,7 @@ std::string Match(const std::string& endpoint, const std::string& xaddr) {
 
 std::uint32_t Ip(const char* text) {
   std::uint32_t value = 0;
-  EXPECT_TRUE(ParseDotted(text, value));
+  EXPECT_TRUE(ParseDottedAddress(text, value));
   return value;
 }
 
@@ -91,17 +92,12 @@ TEST(DiscoveryCollector, DeviceCountIsBounded) {
   EXPECT_EQ(jobs.size(), kMaxDevicesPerSearch);
 }
 
-TEST(Ipv4, TextsAndMasks) {
-  std::uint32_t a = 0;
-  EXPECT_TRUE(ParseDotted("255.255.255.0", a));
-  EXPECT_EQ(PrefixFromMask(a), 24);
+TEST(Ipv4, Masks) {
+  EXPECT_EQ(PrefixFromMask(0xFFFFFF00u), 24);
   EXPECT_EQ(PrefixFromMask(0xFFFFFFFFu), 32);
   EXPECT_EQ(PrefixFromMask(0), 0);
   EXPECT_EQ(PrefixFromMask(0xFF00FF00u), -1);
   EXPECT_EQ(MaskFromPrefix(20), 0xFFFFF000u);
-  for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", " 1.2.3.4", "1.2.3.4 ", "0001.2.3.4", ""}) {
-    EXPECT_FALSE(ParseDotted(bad, a)) << bad;
-  }
 }
 
 }  // namespace

@@ -4,25 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
+
+#include "tests/common/golden_bytes.h"
 
 namespace tessaly::sim::golden {
 
-struct Block {
-  std::vector<std::uint8_t> bytes;
-  explicit Block(std::size_t size) : bytes(size, 0) {}
-  Block& Text(std::size_t offset, const std::string& s) {
-    std::memcpy(&bytes[offset], s.data(), s.size());
-    return *this;
-  }
-  Block& Bytes(std::size_t offset, std::initializer_list<std::uint8_t> b) {
-    std::size_t i = offset;
-    for (std::uint8_t v : b) bytes[i++] = v;
-    return *this;
-  }
-};
+using test_bytes::Block;
 
 // "Front Door": new-both IPCAMERA, type code 300, MAC 00:1A:2B:3C:4D:5E,
 // 192.168.50.10/255.255.255.0, gateway 192.168.50.1, DNS 8.8.8.8,

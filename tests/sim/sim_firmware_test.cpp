@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "netconfig/base64.h"
+#include "core/base64.h"
 #include "sim/config.h"
 #include "sim/firmware_stream.h"
 #include "sim/http_server.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "netconfig/base64.h"
+#include "core/base64.h"
 #include "sim/http_message.h"
 #include "sim/web_interface.h"
 

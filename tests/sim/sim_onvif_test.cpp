@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "core/base64.h"
 #include "core/byte_io.h"
-#include "netconfig/base64.h"
 #include "sim/onvif_auth.h"
 #include "sim/onvif_device_service.h"
 #include "sim/onvif_probe.h"

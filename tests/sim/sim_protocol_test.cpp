@@ -14,6 +14,8 @@
 namespace tessaly::sim {
 namespace {
 
+using test_bytes::TextAt;
+
 Device FrontDoor() {
   Device d;
   d.family = ProtocolFamily::NewBoth;
@@ -49,11 +51,6 @@ Device OldDvr() {
 Device With(Device d, Misbehaviour m) {
   d.misbehaviours |= static_cast<std::uint32_t>(m);
   return d;
-}
-
-std::string TextAt(const std::vector<std::uint8_t>& b, std::size_t off, std::size_t size) {
-  std::string s(b.begin() + off, b.begin() + off + size);
-  return s.substr(0, s.find('\0'));
 }
 
 TEST(SimReplyBytes, WellBehavedRepliesMatchTheTables) {
@@ -188,13 +185,6 @@ TEST(SimMisbehaviour, UnterminatedTextsFillTheirFields) {
   }
 }
 
-std::vector<std::uint8_t> RequestBlock(std::size_t size, const char* magic, std::uint8_t command) {
-  std::vector<std::uint8_t> b(size, 0);
-  std::memcpy(b.data(), magic, 11);
-  if (size > 12) b[12] = command;
-  return b;
-}
-
 TEST(SimRequests, OnlyExactRequestsAreRecognised) {
   struct Case {
     const char* name;
@@ -202,20 +192,20 @@ TEST(SimRequests, OnlyExactRequestsAreRecognised) {
     RequestKind expected;
   };
   std::vector<Case> cases = {
-      {"old", RequestBlock(263, "search.....", 2), RequestKind::SearchOld},
-      {"primary", RequestBlock(180, "searching..", 2), RequestKind::Search},
-      {"extended", RequestBlock(114, "searching..", 10), RequestKind::SearchEx},
-      {"primary one byte long", RequestBlock(181, "searching..", 2), RequestKind::None},
-      {"primary one byte short", RequestBlock(179, "searching..", 2), RequestKind::None},
-      {"primary with command 1", RequestBlock(180, "searching..", 1), RequestKind::None},
-      {"primary with command 10", RequestBlock(180, "searching..", 10), RequestKind::None},
-      {"extended with command 2", RequestBlock(114, "searching..", 2), RequestKind::None},
-      {"old magic at primary size", RequestBlock(180, "search.....", 2), RequestKind::None},
-      {"new magic at old size", RequestBlock(263, "searching..", 2), RequestKind::None},
-      {"header only", RequestBlock(13, "searching..", 2), RequestKind::None},
+      {"old", test_bytes::Header(263, "search.....", 2), RequestKind::SearchOld},
+      {"primary", test_bytes::Header(180, "searching..", 2), RequestKind::Search},
+      {"extended", test_bytes::Header(114, "searching..", 10), RequestKind::SearchEx},
+      {"primary one byte long", test_bytes::Header(181, "searching..", 2), RequestKind::None},
+      {"primary one byte short", test_bytes::Header(179, "searching..", 2), RequestKind::None},
+      {"primary with command 1", test_bytes::Header(180, "searching..", 1), RequestKind::None},
+      {"primary with command 10", test_bytes::Header(180, "searching..", 10), RequestKind::None},
+      {"extended with command 2", test_bytes::Header(114, "searching..", 2), RequestKind::None},
+      {"old magic at primary size", test_bytes::Header(180, "search.....", 2), RequestKind::None},
+      {"new magic at old size", test_bytes::Header(263, "searching..", 2), RequestKind::None},
+      {"header only", test_bytes::Header(13, "searching..", 2), RequestKind::None},
       {"empty", {}, RequestKind::None},
   };
-  std::vector<std::uint8_t> nonZero11 = RequestBlock(180, "searching..", 2);
+  std::vector<std::uint8_t> nonZero11 = test_bytes::Header(180, "searching..", 2);
   nonZero11[11] = '.';
   cases.push_back({"byte 11 not zero", nonZero11, RequestKind::None});
   for (const Case& c : cases) {
@@ -225,22 +215,22 @@ TEST(SimRequests, OnlyExactRequestsAreRecognised) {
 }
 
 TEST(SimRequests, ProbeRequestsMatchTheTables) {
-  std::vector<std::uint8_t> primary = RequestBlock(180, "searching..", 2);
+  std::vector<std::uint8_t> primary = test_bytes::Header(180, "searching..", 2);
   std::memcpy(&primary[13], "192.168.1.20", 12);
   EXPECT_EQ(BuildRequest(RequestKind::Search, 0xC0A80114), primary);
 
-  std::vector<std::uint8_t> old = RequestBlock(263, "search.....", 2);
+  std::vector<std::uint8_t> old = test_bytes::Header(263, "search.....", 2);
   std::memcpy(&old[13], "10.0.0.100", 10);
   EXPECT_EQ(BuildRequest(RequestKind::SearchOld, 0x0A000064), old);
 
-  std::vector<std::uint8_t> ex = RequestBlock(114, "searching..", 10);
+  std::vector<std::uint8_t> ex = test_bytes::Header(114, "searching..", 10);
   std::memcpy(&ex[16], "Fuck_Ip", 7);
   std::memcpy(&ex[32], "Fuck_Mac", 8);
   EXPECT_EQ(BuildRequest(RequestKind::SearchEx, 0x0A000064), ex);
 }
 
 TEST(SimRequests, LocalAddressTextStaysInsideItsField) {
-  std::vector<std::uint8_t> b = RequestBlock(180, "searching..", 2);
+  std::vector<std::uint8_t> b = test_bytes::Header(180, "searching..", 2);
   std::memset(&b[13], '7', 16);
   b[29] = 'X';  // first reserved byte: not part of the text
   EXPECT_EQ(RequestLocalAddress(RequestKind::Search, b.data(), b.size()), std::string(16, '7'));

@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
+#include "core/base64.h"
 #include "core/byte_io.h"
-#include "netconfig/base64.h"
 #include "netconfig/modify_request.h"
 #include "sim/onvif_auth.h"
 #include "tests/sim/netns_client.h"

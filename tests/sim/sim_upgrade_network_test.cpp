@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netconfig/base64.h"
+#include "core/base64.h"
 #include "sim/firmware_stream.h"
 #include "tests/sim/netns_client.h"
 #include "tests/sim/sim_process.h"

@@ -1,8 +1,7 @@
-// The KEL path's package-name check and the type-code table of the upgrade.
+// The KEL path's package-name check.
 #include <gtest/gtest.h>
 
 #include "upgrade/package_name.h"
-#include "upgrade/transport_choice.h"
 
 namespace tessaly {
 namespace {
@@ -39,39 +38,6 @@ TEST(PackageFitsFirmware, ModelAndVersionAgainstTheFirmwareText) {
       {L"C:\\ABC_V2_x.bin", L"V", false},      // firmware shorter than the version
   };
   for (const Case& c : cases) EXPECT_EQ(PackageFitsFirmware(c.path, c.firmware), c.fits) << c.path << " " << c.firmware;
-}
-
-TEST(ChooseUpgradeTransport, ByTypeCode) {
-  using K = UpgradeTransportKind;
-  struct Case {
-    int type;
-    K kind;
-  } cases[] = {
-      {0, K::kPlainStream},
-      {99, K::kPlainStream},
-      {100, K::kKel},
-      {199, K::kKel},
-      {200, K::kWebTrackedStream},
-      {249, K::kWebTrackedStream},
-      {250, K::kPingTrackedStream},
-      {299, K::kPingTrackedStream},
-      {300, K::kPlainStream},
-      {499, K::kPlainStream},
-      {500, K::kDeviceSdk},
-      {699, K::kDeviceSdk},
-      {700, K::kWebTrackedStream},
-      {799, K::kWebTrackedStream},
-      {800, K::kDeviceSdk},
-      {899, K::kDeviceSdk},
-      {900, K::kOnvifRefused},
-      {950, K::kOnvifRefused},
-      {999, K::kOnvifRefused},
-      {1000, K::kWebTrackedStream},
-      {2147483647, K::kWebTrackedStream},
-      {-1, K::kKel},
-      {-2147483647 - 1, K::kKel},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ChooseUpgradeTransport(c.type), c.kind) << c.type;
 }
 
 }  // namespace

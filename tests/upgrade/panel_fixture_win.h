@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/message_pump_win.h"
 #include "tests/http_client/loopback_server_win.h"
 #include "tests/modify/modify_fixture.h"
 #include "tests/upgrade/fake_upgrade_libraries_win.h"
@@ -64,18 +65,6 @@ class ScriptedTransport : public tessaly::UpgradeTransport {
   Script& m_script;
   UpgradeTransportKind m_kind;
 };
-
-// Runs this thread's messages until `done` or `ms` pass.
-template <typename Done>
-bool PumpUntil(Done done, DWORD ms = 10000) {
-  const ULONGLONG until = ::GetTickCount64() + ms;
-  while (!done()) {
-    if (::GetTickCount64() >= until) return false;
-    modify_test::PumpPending();
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 // A package file that exists, in a folder of its own so that its name is
 // exactly the one the KEL check reads.

@@ -30,7 +30,7 @@ class SdkPanelTest : public PanelTest {
   std::vector<std::wstring> Deliver(const DeviceLoginRecord& record, DeviceEvent event, std::int32_t percent = 0) {
     const std::size_t before = boxes.boxes.size();
     record.pfnEvent(0, static_cast<std::int32_t>(event), &percent, record.pUserData);
-    modify_test::PumpPending();
+    PumpPending();
     std::vector<std::wstring> shown;
     for (std::size_t i = before; i < boxes.boxes.size(); ++i) shown.push_back(boxes.boxes[i].text);
     return shown;

@@ -1,6 +1,7 @@
 // Type code, name, MAC and service address rules of a discovered device.
 #include "devlibs/onvif/core/device_facts.h"
 
+#include "core/dotted_address.h"
 #include "devlibs/onvif/core/ipv4.h"
 
 namespace tessaly::onvif {
@@ -137,7 +138,7 @@ bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_vi
     ServiceAddress candidate;
     std::uint32_t ip = 0;
     if (!ParseServiceAddress(xaddr, candidate)) continue;
-    if (!ParseDotted(candidate.host, ip)) {
+    if (!ParseDottedAddress(candidate.host, ip)) {
       if (!foundOther) other = std::move(candidate);
       foundOther = true;
       continue;
@@ -154,7 +155,7 @@ bool ChooseServiceAddress(const std::vector<std::string>& xaddrs, std::string_vi
   // Only a host name or an IPv6 literal: the same service at the address
   // the answer came from.
   std::uint32_t sender = 0;
-  if (!found && foundOther && ParseDotted(preferredHost, sender)) {
+  if (!found && foundOther && ParseDottedAddress(preferredHost, sender)) {
     address = std::move(other);
     address.host = std::string(preferredHost);
     found = true;

@@ -2,6 +2,7 @@
 #include "devlibs/onvif/core/discovery_collector.h"
 
 #include "core/byte_io.h"
+#include "core/dotted_address.h"
 #include "devlibs/onvif/core/ipv4.h"
 
 namespace tessaly::onvif {
@@ -30,7 +31,7 @@ void DiscoveryCollector::Take(std::string_view datagram, std::uint32_t sender,
     job.facts = FactsFromDiscovery(service, senderText);
     std::uint32_t ip = 0;
     const bool usable = ChooseServiceAddress(service.xaddrs, senderText, job.service) &&
-                        ParseDotted(job.service.host, ip);
+                        ParseDottedAddress(job.service.host, ip);
     job.query = usable && (multiNetmask_ || IsOnLink(ip, locals));
     jobs.push_back(std::move(job));
   }

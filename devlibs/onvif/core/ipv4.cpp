@@ -1,32 +1,7 @@
-// IPv4 text and subnet helpers.
+// IPv4 subnet helpers.
 #include "devlibs/onvif/core/ipv4.h"
 
 namespace tessaly::onvif {
-
-bool ParseDotted(std::string_view text, std::uint32_t& address) {
-  std::uint32_t result = 0;
-  int parts = 0;
-  std::size_t pos = 0;
-  while (parts < 4) {
-    std::uint32_t value = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 4) {
-      value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
-      ++pos;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || value > 255) return false;
-    result = (result << 8) | value;
-    ++parts;
-    if (parts < 4) {
-      if (pos >= text.size() || text[pos] != '.') return false;
-      ++pos;
-    }
-  }
-  if (pos != text.size()) return false;
-  address = result;
-  return true;
-}
 
 int PrefixFromMask(std::uint32_t mask) {
   int prefix = 0;

@@ -1,15 +1,13 @@
-// IPv4 address texts and subnet arithmetic for the search's reachability
-// rule and the network settings. Addresses are 32-bit values in host order,
-// first octet most significant, as core/byte_io.h's DottedText prints them.
+// Subnet arithmetic for the search's reachability rule and the network
+// settings. Addresses are 32-bit values in host order, first octet most
+// significant; texts are read with ParseDottedAddress (core/dotted_address.h)
+// and written with DottedText (core/byte_io.h).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace tessaly::onvif {
 
-// Exactly four decimal numbers 0-255 separated by dots, no white space.
-bool ParseDotted(std::string_view text, std::uint32_t& address);
 // The prefix length of a contiguous mask (255.255.255.0 -> 24), or -1 for a
 // mask with a hole in it.
 int PrefixFromMask(std::uint32_t mask);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/byte_io.h"
+#include "core/dotted_address.h"
 #include "devlibs/onvif/core/device_answers.h"
 #include "devlibs/onvif/core/device_sessions.h"
 #include "devlibs/onvif/core/ipv4.h"
@@ -89,15 +90,15 @@ bool MakeNetworkSettings(std::string_view ip, std::string_view mask, std::string
   if (!dhcp) {
     std::uint32_t address = 0;
     std::uint32_t netmask = 0;
-    if (!ParseDotted(ip, address) || address == 0) return false;
+    if (!ParseDottedAddress(ip, address) || address == 0) return false;
     // An empty or all-zero mask is one the user left unknown: the device
     // keeps its own prefix length.
-    if (!mask.empty() && !ParseDotted(mask, netmask)) return false;
+    if (!mask.empty() && !ParseDottedAddress(mask, netmask)) return false;
     made.prefixLength = PrefixFromMask(netmask);
     if (made.prefixLength < 0) return false;
     made.address = DottedText(address);
     std::uint32_t router = 0;
-    if (ParseDotted(gateway, router) && router != 0) made.gateway = DottedText(router);
+    if (ParseDottedAddress(gateway, router) && router != 0) made.gateway = DottedText(router);
   }
   settings = std::move(made);
   return true;

@@ -3,20 +3,13 @@
 
 #include <vector>
 
+#include "core/base64.h"
 #include "devlibs/onvif/core/device_answers.h"
 #include "devlibs/onvif/core/digests.h"
 #include "devlibs/onvif/core/soap_http.h"
 #include "devlibs/onvif/core/ws_security.h"
-#include "netconfig/base64.h"
 
 namespace tessaly::onvif {
-
-namespace {
-
-// Largest read asked of the connection at once.
-constexpr std::size_t kReceiveChunk = 4096;
-
-}  // namespace
 
 SoapClient::SoapClient(HttpConnection& connection, RandomSource& random, UtcClock& clock, int ioTimeoutMs, int retries)
     : connection_(connection), random_(random), clock_(clock), ioTimeoutMs_(ioTimeoutMs), retries_(retries) {}
@@ -47,29 +40,21 @@ bool SoapClient::TakeDeviceClock(XmlElement payload) {
 }
 
 SoapClient::Exchanged SoapClient::Exchange(const ServiceAddress& service, const std::string& request,
-                                           HttpAnswerReader& reader) {
+                                           HttpResponseReader& reader) {
   const Exchanged outcome = ExchangeOpen(service, request, reader);
   connection_.Close();
   return outcome;
 }
 
 SoapClient::Exchanged SoapClient::ExchangeOpen(const ServiceAddress& service, const std::string& request,
-                                               HttpAnswerReader& reader) {
+                                               HttpResponseReader& reader) {
   if (!connection_.Open(service.host, service.port, ioTimeoutMs_)) return Exchanged::kNotSent;
   if (!connection_.Send(request.data(), request.size())) return Exchanged::kNotSent;
-  char chunk[kReceiveChunk];
-  for (;;) {
-    if (reader.Complete()) return Exchanged::kComplete;
-    if (reader.Failed()) return Exchanged::kBroken;
-    const std::size_t received = connection_.Receive(chunk, sizeof chunk);
-    if (received == 0) {
-      // Closed, silent until the time-out, or a receive error: an answer
-      // framed by the close is complete now, anything else never came whole.
-      reader.End();
-      return reader.Complete() ? Exchanged::kComplete : Exchanged::kNoAnswer;
-    }
-    reader.Feed(std::string_view(chunk, received < sizeof chunk ? received : sizeof chunk));
-  }
+  // Closed, silent until the time-out, or a receive error: an answer framed
+  // by the close is complete then, anything else never came whole.
+  const bool endedByConnection = ReceiveHttpResponse(connection_, reader);
+  if (reader.Complete()) return Exchanged::kComplete;
+  return endedByConnection ? Exchanged::kNoAnswer : Exchanged::kBroken;
 }
 
 CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer,
@@ -96,7 +81,7 @@ CallResult SoapClient::CallOnce(const ServiceAddress& service, const SoapCall& c
                                              ++nonceCount_);
   }
 
-  HttpAnswerReader reader;
+  HttpResponseReader reader(HttpFraming::kByHeaders);
   switch (Exchange(service, BuildSoapPost(post), reader)) {
     case Exchanged::kNotSent:
       return CallResult::kUnreachable;

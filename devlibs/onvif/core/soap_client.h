@@ -75,8 +75,8 @@ class SoapClient {
   CallResult CallOnce(const ServiceAddress& service, const SoapCall& call, SoapMessage& answer, bool authenticate,
                       bool& retryWithDigest);
   // One request and its answer on a fresh connection, closed afterwards.
-  Exchanged Exchange(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
-  Exchanged ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpAnswerReader& reader);
+  Exchanged Exchange(const ServiceAddress& service, const std::string& request, HttpResponseReader& reader);
+  Exchanged ExchangeOpen(const ServiceAddress& service, const std::string& request, HttpResponseReader& reader);
   std::string RandomText(std::size_t bytes);
 
   HttpConnection& connection_;

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "core/base64.h"
 #include "devlibs/onvif/core/digests.h"
 #include "devlibs/onvif/core/onvif_namespaces.h"
 #include "devlibs/onvif/core/secret_text.h"
 #include "devlibs/onvif/core/xml_document.h"
-#include "netconfig/base64.h"
 
 namespace tessaly::onvif {
 

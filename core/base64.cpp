@@ -1,5 +1,5 @@
 // Base64 encoding, RFC 4648 section 4.
-#include "netconfig/base64.h"
+#include "core/base64.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Base64Encode against the test vectors of RFC 4648 section 10, and bytes
 // that reach every character of the alphabet.
-#include "netconfig/base64.h"
+#include "core/base64.h"
 
 #include <gtest/gtest.h>
 

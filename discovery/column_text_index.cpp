@@ -1,5 +1,5 @@
 // The column text index of the device list.
-#include "controls/column_text_index.h"
+#include "discovery/column_text_index.h"
 
 namespace tessaly {
 

@@ -1,19 +1,16 @@
-// The device list: columns of the mode, rows from queued replies and ONVIF
-// records, and the handlers through which the user works with a row.
+// The device list: the columns of the mode, and the handlers through which
+// the user works with a row, the DHCP box, the two tabs and the port fields.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <cwchar>
-#include <new>
 
 #include "app/orvik_dlg_win.h"
-#include "discovery/ansi_decoder_win.h"
+#include "core/dotted_address.h"
+#include "core/type_codes.h"
 #include "discovery/device_rows.h"
 #include "discovery/device_web_address.h"
-#include "discovery/wire_format.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 
@@ -21,20 +18,9 @@ namespace {
 
 using tessaly::ListLayout;
 
-constexpr std::size_t kOnvifRecordSize = 1192;
 constexpr DWORD kGridAndFullRowSelect = 0x21;
 constexpr UINT kDetailAddressFields[] = {IDC_IP, IDC_NETMASK, IDC_GATEWAY, IDC_DNS};
-// How long one reply message may add rows before the window answers input
-// and repaints again; a flood's remaining replies follow a timer message.
-constexpr std::chrono::milliseconds kRowBatchBudget{20};
-
 ListLayout LayoutOf(int searchType) { return searchType == 0 ? ListLayout::Old : ListLayout::New; }
-
-// The leading decimal number of a text, as the type code is read.
-int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
-
-// Type codes 500 to 699 tie the RTSP port to the HTTP port.
-bool RtspFollowsHttp(int typeCode) { return typeCode >= 500 && typeCode < 700; }
 
 // What the list view adds around a cell's text (its own auto-size adds the
 // same), so a column this much wider than a text shows it whole.
@@ -72,121 +58,6 @@ void COrvikDlg::SetUpDeviceColumns() {
     m_listDevices.InsertColumn(index++, column.heading, LVCFMT_LEFT, DefaultColumnWidth(column, font));
   }
   m_listDevices.SetColumnCount(static_cast<int>(tessaly::ColumnCountOf(layout)));
-  m_listDevices.SetIndexedColumns(tessaly::DuplicateKeyColumns(layout));
-}
-
-void COrvikDlg::ClearDeviceList() {
-  m_listDevices.DeleteAllRows();
-  m_nDroppedDevices = 0;
-}
-
-std::size_t COrvikDlg::droppedReplies() {
-  if (!m_csReplies.IsCreated()) return 0;
-  ScopedLock hold(m_csReplies);
-  return m_replyQueue.dropped() + m_replyQueueOld.dropped() + m_replyQueueEx.dropped();
-}
-
-namespace {
-
-void AppendRow(CSortListCtrl& list, const tessaly::RowTexts& texts) {
-  list.SetRedraw(false);
-  list.AddRow(texts);
-  list.SetRedraw(true);
-}
-
-}  // namespace
-
-// Adds the devices of the replies queued so far, in arrival order, with the
-// list's redrawing turned off once for the lot: turning it back on repaints
-// and rescrolls the list, which costs far more than adding a row. A flood
-// is taken in slices of one time budget each, the next slice after a timer
-// message, which comes only once input and painting are done: however many
-// replies wait, the window keeps answering.
-void COrvikDlg::AddQueuedReplies(ReplyQueue& queue, tessaly::ReplyKind kind, UINT_PTR drainTimer) {
-  if (!m_csReplies.IsCreated()) return;
-  const auto deadline = std::chrono::steady_clock::now() + kRowBatchBudget;
-  tessaly::WindowsAnsiDecoder decoder;
-  bool redrawOff = false;
-  bool emptied = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    QueuedReply block;
-    {
-      ScopedLock hold(m_csReplies);
-      block = queue.Take();
-    }
-    if (!block) {
-      emptied = true;
-      break;
-    }
-    tessaly::ReplyBlock reply(kind, block.get(), tessaly::BlockSizeOf(kind));
-    tessaly::RowTexts row;
-    const tessaly::RowVerdict verdict = tessaly::RowFromReply(reply, m_listDevices.Index(), decoder, row);
-    if (verdict == tessaly::RowVerdict::ListFull) ++m_nDroppedDevices;
-    if (verdict != tessaly::RowVerdict::NewRow) continue;
-    if (!redrawOff) {
-      m_listDevices.SetRedraw(false);
-      redrawOff = true;
-    }
-    m_listDevices.AddRow(row);
-  }
-  if (redrawOff) m_listDevices.SetRedraw(true);
-  // Blocks left: the queue's wake-up stays outstanding and the timer comes
-  // back for them. Without a timer the receivers' idle check must wake the
-  // window again.
-  if (!emptied && ::SetTimer(m_hWnd, drainTimer, 0, nullptr) == 0) {
-    ScopedLock hold(m_csReplies);
-    queue.WakeLost();
-  }
-}
-
-void COrvikDlg::OnSearchReplyOld() { AddQueuedReplies(m_replyQueueOld, tessaly::ReplyKind::Old, kReplyDrainTimer); }
-void COrvikDlg::OnSearchReply() { AddQueuedReplies(m_replyQueue, tessaly::ReplyKind::Primary, kReplyDrainTimer); }
-void COrvikDlg::OnSearchReplyEx() { AddQueuedReplies(m_replyQueueEx, tessaly::ReplyKind::Extended, kReplyDrainTimerEx); }
-
-LRESULT COrvikDlg::OnTimer(WPARAM timerId, LPARAM) {
-  if (timerId == kReplyDrainTimer) {
-    ::KillTimer(m_hWnd, kReplyDrainTimer);
-    // The same handlers as the reply messages, so the slices go where the
-    // messages would.
-    if (m_nSearchType == 0) {
-      OnSearchReplyOld();
-    } else {
-      OnSearchReply();
-    }
-  } else if (timerId == kReplyDrainTimerEx) {
-    ::KillTimer(m_hWnd, kReplyDrainTimerEx);
-    OnSearchReplyEx();
-  }
-  return 0;
-}
-
-void COrvikDlg::OnOnvifDevice(std::uint8_t* record) {
-  std::unique_ptr<std::uint8_t[]> owned(record);
-  if (!owned) return;
-  tessaly::WindowsAnsiDecoder decoder;
-  tessaly::RowTexts row;
-  const tessaly::RowVerdict verdict =
-      tessaly::RowFromOnvifRecord(owned.get(), kOnvifRecordSize, m_listDevices.Index(), decoder, row);
-  if (verdict == tessaly::RowVerdict::ListFull) ++m_nDroppedDevices;
-  if (verdict == tessaly::RowVerdict::NewRow) AppendRow(m_listDevices, row);
-}
-
-int __stdcall COrvikDlg::OnvifSearchCallback(void* device, void* user) {
-  try {
-    auto* self = static_cast<COrvikDlg*>(user);
-    if (self == nullptr) return 0;
-    if (device == nullptr) {
-      ::PostMessageW(self->m_hWnd, WM_ONVIF_DEVICE, 0, 1);
-      return 0;
-    }
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[kOnvifRecordSize]);
-    if (!copy) return 0;
-    std::memcpy(copy.get(), device, kOnvifRecordSize);
-    // The message owns the copy once it is posted; a failed post frees it here.
-    if (::PostMessageW(self->m_hWnd, WM_ONVIF_DEVICE, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
-  } catch (...) {
-  }
-  return 0;
 }
 
 namespace {
@@ -226,13 +97,13 @@ void COrvikDlg::OnDeviceClick(NMHDR*, LRESULT* result) {
     bool dhcpOff = text(kNewDhcp) == L"Close";
     m_bDhcp = dhcpOff ? 0 : 1;
     for (UINT id : kDetailAddressFields) EnableDlgItem(id, dhcpOff);
-    const int typeCode = LeadingNumber(m_strDevType);
-    m_editRtspPort.m_bLocked = typeCode >= 500 ? 1 : 0;
+    const int typeCode = tessaly::TypeCodeOf(m_strDevType);
+    m_editRtspPort.m_bLocked = tessaly::RtspPortLocked(typeCode) ? 1 : 0;
     // Filling the HTTP port field is a change of it, which for the tied
     // types carries it into the RTSP field, but only when its text differs
     // from what the field held: the RTSP field would then depend on the row
     // clicked before. The tie is applied here so that it never does.
-    if (RtspFollowsHttp(typeCode)) m_strRtspPort = m_strHttpPort;
+    if (tessaly::RtspPortFollowsHttp(typeCode)) m_strRtspPort = m_strHttpPort;
     m_upgradeDialog.ResetProgress();
   } else {
     using namespace tessaly;
@@ -302,6 +173,6 @@ void COrvikDlg::OnUpgradeTab() {
 
 void COrvikDlg::OnHttpPortChanged() {
   UpdateData(true);
-  if (RtspFollowsHttp(LeadingNumber(m_strDevType))) m_strRtspPort = m_strHttpPort;
+  if (tessaly::RtspPortFollowsHttp(tessaly::TypeCodeOf(m_strDevType))) m_strRtspPort = m_strHttpPort;
   UpdateData(false);
 }

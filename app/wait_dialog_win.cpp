@@ -1,5 +1,5 @@
 // The "Search..." wait dialog: placement, skin, swallowed keys, background.
-#include "discovery/wait_dialog_win.h"
+#include "app/wait_dialog_win.h"
 
 #include "app/skin_path_win.h"
 #include "res/resource.h"
