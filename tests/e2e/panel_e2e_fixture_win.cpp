@@ -98,9 +98,12 @@ std::vector<int> PanelE2eTest::UpgradeAndWatch(const std::function<bool()>& ende
   PressUpgrade();
   WaitUntil(
       [&] {
+        // The end is looked at before the bar, so the last value seen is
+        // the one the panel holds once the upgrade has ended.
+        const bool done = ended();
         const int bar = Bar();
         if (seen.empty() || seen.back() != bar) seen.push_back(bar);
-        return ended();
+        return done;
       },
       timeoutMs, kProgressPollMs);
   return seen;
