@@ -2,6 +2,7 @@
 // console program.
 #include "cli/console_io_win.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/utf8_text.h"
@@ -96,10 +97,36 @@ const ConsoleStream& StandardError() {
   return stream;
 }
 
+namespace {
+
+// A person types the password at the console: it is asked for on standard
+// error, not echoed, and read as UTF-16 whatever the console's code page.
+std::string ReadConsolePassword(HANDLE input, DWORD mode, std::size_t maxBytes) {
+  StandardError().Write(std::wstring_view(L"Password: "));
+  ::SetConsoleMode(input, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  std::wstring typed;
+  wchar_t c = 0;
+  while (typed.size() < maxBytes) {
+    DWORD read = 0;
+    if (!::ReadConsoleW(input, &c, 1, &read, nullptr) || read == 0) break;
+    typed.push_back(c);
+    if (c == L'\n') break;
+  }
+  ::SetConsoleMode(input, mode);
+  StandardError().Write(std::wstring_view(L"\n"));
+  std::string bytes = WideToUtf8(typed);
+  ::SecureZeroMemory(&typed[0], typed.size() * sizeof(wchar_t));
+  return bytes;
+}
+
+}  // namespace
+
 std::string ReadStandardInputLine(std::size_t maxBytes) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   std::string bytes;
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return bytes;
+  DWORD mode = 0;
+  if (::GetConsoleMode(input, &mode)) return ReadConsolePassword(input, mode, maxBytes);
   char c = 0;
   // One byte at a time, so nothing past the line is taken from a pipe that
   // a script may still read from.

@@ -35,7 +35,8 @@ const ConsoleStream& StandardOutput();
 const ConsoleStream& StandardError();
 
 // Up to `maxBytes` of standard input, stopping after the first line end:
-// what --password-stdin reads.
+// what --password-stdin reads. From a console it asks "Password: " on
+// standard error and reads without echo, as UTF-8.
 std::string ReadStandardInputLine(std::size_t maxBytes);
 
 // An environment variable's value; nothing when it is not set.
