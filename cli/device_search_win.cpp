@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -58,10 +59,12 @@ class FoundDevices : public SearchSink {
     }
     return devices;
   }
-  // Waits until `until` passes or search `search` has found more than `seen`.
+  // Waits until `until` passes or search `search` has found more than `seen`
+  // (SIZE_MAX: only the time counts).
   void WaitUntil(std::chrono::steady_clock::time_point until, int search, std::size_t seen) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait_until(lock, until, [&] {
+      if (seen == SIZE_MAX) return false;
       std::size_t found = 0;
       for (const auto& entry : m_devices) found += entry.first == search;
       return found > seen;
@@ -88,18 +91,23 @@ std::vector<ConsoleDevice> DeviceSearch::Run(int seconds, const std::wstring& us
   const int search = m_engine.Search();
   const auto onvifStart = std::chrono::steady_clock::now() + kOnvifStartDelay;
   bool onvifStarted = false;
-  std::vector<ConsoleDevice> devices;
   for (;;) {
-    devices = m_found->Devices(search);
-    if (enough && enough(devices)) break;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     if (m_mode == ProtocolFamily::New && !onvifStarted && now >= onvifStart) {
       m_engine.StartOnvifSearch(false, ThreadAnsiText(user), ThreadAnsiText(password));
       onvifStarted = true;
     }
-    m_found->WaitUntil(std::min({deadline, now + kCheckInterval, onvifStarted ? deadline : onvifStart}), search,
-                       devices.size());
+    auto until = onvifStarted ? deadline : std::min(deadline, onvifStart);
+    // Without a question to ask, the devices are copied once, at the end.
+    std::size_t seen = SIZE_MAX;
+    if (enough) {
+      const std::vector<ConsoleDevice> devices = m_found->Devices(search);
+      if (enough(devices)) break;
+      seen = devices.size();
+      until = std::min(until, now + kCheckInterval);
+    }
+    m_found->WaitUntil(until, search, seen);
   }
   if (onvifStarted) m_engine.StopOnvifSearch();
   return m_found->Devices(search);
