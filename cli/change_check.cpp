@@ -248,4 +248,26 @@ ChangeVerdict CheckChange(const ConsoleDevice& device, const ParameterChange& ch
   return verdict;
 }
 
+std::wstring SettingsDifference(const ConsoleDevice& found, const NetworkSettings& target) {
+  const SettingTexts shown = CurrentSettingTexts(found);
+  const SettingTexts wanted = TextsOf(target);
+  const bool old = LayoutOf(found.protocol) == ListLayout::Old;
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    const Setting setting = kSettings[i];
+    const bool address = setting == Setting::kIp || setting == Setting::kNetmask || setting == Setting::kGateway ||
+                         setting == Setting::kDns;
+    if (old && (setting == Setting::kGateway || setting == Setting::kDns || setting == Setting::kDhcp)) continue;
+    if (target.dhcp && address) continue;
+    // Numbers compare as the device's texts read, so "080" is port 80.
+    const bool same = setting == Setting::kHttpPort || setting == Setting::kRtspPort
+                          ? ParsePort(shown[i]) == ParsePort(wanted[i])
+                          : shown[i] == wanted[i];
+    if (same) continue;
+    const std::string name = SettingName(setting);
+    return std::wstring(name.begin(), name.end()) + L" is " + (shown[i].empty() ? L"empty" : shown[i]) + L", not " +
+           wanted[i];
+  }
+  return L"";
+}
+
 }  // namespace tessaly::cli

@@ -82,4 +82,11 @@ struct ChangeVerdict {
 ChangeVerdict CheckChange(const ConsoleDevice& device, const ParameterChange& change, std::wstring_view user,
                           std::wstring_view password, bool yes);
 
+// Whether `found` (the device as a later search lists it) shows `target`:
+// empty when every setting its row shows has the target's value, otherwise
+// the first that differs, "ip is 192.168.1.64, not 192.168.1.164". The Old
+// layout shows no gateway, DNS or DHCP state; with DHCP on the address,
+// mask, gateway and DNS are the DHCP server's and are not compared.
+std::wstring SettingsDifference(const ConsoleDevice& found, const NetworkSettings& target);
+
 }  // namespace tessaly::cli

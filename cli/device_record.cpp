@@ -51,11 +51,12 @@ const wchar_t* ProtocolName(DeviceProtocol protocol) {
   return L"";
 }
 
-DeviceProtocol ProtocolOfReply(ReplyKind kind) {
-  switch (kind) {
-    case ReplyKind::Old: return DeviceProtocol::kOld;
-    case ReplyKind::Primary: return DeviceProtocol::kNew;
-    case ReplyKind::Extended: return DeviceProtocol::kNewExtended;
+DeviceProtocol ProtocolFoundBy(FoundBy foundBy) {
+  switch (foundBy) {
+    case FoundBy::kOld: return DeviceProtocol::kOld;
+    case FoundBy::kPrimary: return DeviceProtocol::kNew;
+    case FoundBy::kExtended: return DeviceProtocol::kNewExtended;
+    case FoundBy::kOnvif: return DeviceProtocol::kOnvif;
   }
   return DeviceProtocol::kNew;
 }

@@ -12,6 +12,7 @@
 #include "controls/sort_keys.h"
 #include "discovery/device_rows.h"
 #include "discovery/search_reply.h"
+#include "discovery/search_sink.h"
 #include "discovery/wire_format.h"
 
 namespace tessaly::cli {
@@ -22,8 +23,8 @@ enum class DeviceProtocol { kOld, kNew, kNewExtended, kOnvif };
 
 // "old", "new", "new_extended", "onvif": the protocol field's values.
 const wchar_t* ProtocolName(DeviceProtocol protocol);
-// The protocol of a search reply's kind; ONVIF rows come from the ONVIF search.
-DeviceProtocol ProtocolOfReply(ReplyKind kind);
+// The protocol of what found a device, as the search engine reports it.
+DeviceProtocol ProtocolFoundBy(FoundBy foundBy);
 // The Old protocol fills the Old layout's 9 columns, the others the New 14.
 ListLayout LayoutOf(DeviceProtocol protocol);
 

@@ -170,4 +170,33 @@ std::vector<PlanRowResult> CheckPlan(const Plan& plan, const std::vector<Console
   return results;
 }
 
+void RecordSendOutcome(PlanRowResult& row, const std::wstring& text, ExitStatus status) {
+  row.message = text;
+  if (status == ExitStatus::kSuccess) return;
+  row.outcome = RowOutcome::kFailed;
+  row.status = status;
+}
+
+void ConfirmSentRows(std::vector<PlanRowResult>& rows, const std::vector<ConsoleDevice>& foundAgain) {
+  for (PlanRowResult& row : rows) {
+    if (row.outcome != RowOutcome::kPlanned) continue;
+    row.outcome = RowOutcome::kNotConfirmed;
+    row.status = ExitStatus::kFailure;
+    DeviceSelector selector;
+    selector.mac = ParseMac(row.mac);
+    const ConsoleDevice* device = FindDevice(foundAgain, selector);
+    if (device == nullptr) {
+      row.message = L"the new search did not find the device";
+      continue;
+    }
+    const std::wstring difference = SettingsDifference(*device, row.verdict.target);
+    if (!difference.empty()) {
+      row.message = L"the new search found it, but its " + difference;
+      continue;
+    }
+    row.outcome = RowOutcome::kDone;
+    row.status = ExitStatus::kSuccess;
+  }
+}
+
 }  // namespace tessaly::cli

@@ -53,4 +53,15 @@ struct PlanCheckOptions {
 std::vector<PlanRowResult> CheckPlan(const Plan& plan, const std::vector<ConsoleDevice>& found,
                                      const PlanCheckOptions& options);
 
+// A real run, for one planned row once its change has been sent: `text` is
+// the last message the change ended with (the window's), `status` its exit
+// status. A failed change makes the row failed; a successful one leaves it
+// planned, with the text, for ConfirmSentRows.
+void RecordSendOutcome(PlanRowResult& row, const std::wstring& text, ExitStatus status);
+
+// After a real run: every row still planned was sent without an error; it is
+// done when `foundAgain` (a new search) lists its MAC with the target
+// settings (SettingsDifference), otherwise not confirmed, with the reason.
+void ConfirmSentRows(std::vector<PlanRowResult>& rows, const std::vector<ConsoleDevice>& foundAgain);
+
 }  // namespace tessaly::cli

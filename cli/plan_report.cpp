@@ -56,7 +56,7 @@ std::string FormatPlanResults(const std::vector<PlanRowResult>& rows) {
   for (const PlanRowResult& row : rows) {
     out += RowHeading(row);
     if (row.outcome != RowOutcome::kRefused && row.outcome != RowOutcome::kUnchanged) {
-      for (const SettingChange& change : row.verdict.changes) out += ChangeLine(change);
+      out += FormatSettingChanges(row.verdict.changes);
     }
     for (std::size_t i = 0; i < std::size(kOutcomeOrder); ++i) counts[i] += row.outcome == kOutcomeOrder[i];
   }
@@ -68,6 +68,12 @@ std::string FormatPlanResults(const std::vector<PlanRowResult>& rows) {
     separator = ", ";
   }
   return out + summary + "\n";
+}
+
+std::string FormatSettingChanges(const std::vector<SettingChange>& changes) {
+  std::string out;
+  for (const SettingChange& change : changes) out += ChangeLine(change);
+  return out;
 }
 
 std::string FormatPlanReportCsv(const std::vector<PlanRowResult>& rows) {

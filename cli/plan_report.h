@@ -18,6 +18,9 @@ namespace tessaly::cli {
 // outcome. UTF-8, LF line ends.
 std::string FormatPlanResults(const std::vector<PlanRowResult>& rows);
 
+// The lines FormatPlanResults shows under a row, one per changing setting.
+std::string FormatSettingChanges(const std::vector<SettingChange>& changes);
+
 // The report: a header row, then one record per plan row with line, mac,
 // name, old_ and new_ of every setting (ip, netmask, gateway, dns, dhcp,
 // http_port, rtsp_port), outcome (OutcomeName) and message. Passwords are

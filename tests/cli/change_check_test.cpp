@@ -182,5 +182,32 @@ TEST(ChangeCheck, TheWindowsAddressRuleOnTheCurrentAddress) {
             L"Invalid IP address");
 }
 
+TEST(ChangeCheck, SettingsDifferenceComparesWhatTheRowShows) {
+  NetworkSettings target{Ip(L"192.168.1.64"), Ip(L"255.255.255.0"), Ip(L"192.168.1.1"), Ip(L"192.168.1.1"), false, 80,
+                         554};
+  EXPECT_EQ(SettingsDifference(FrontDoor(), target), L"");
+  ConsoleDevice padded = FrontDoor();
+  padded.fields.httpPort = L"080";
+  EXPECT_EQ(SettingsDifference(padded, target), L"") << "ports compare as numbers";
+  target.dns = Ip(L"8.8.8.8");
+  EXPECT_EQ(SettingsDifference(FrontDoor(), target), L"dns is 192.168.1.1, not 8.8.8.8");
+  target.ip = Ip(L"192.168.1.65");
+  EXPECT_EQ(SettingsDifference(FrontDoor(), target), L"ip is 192.168.1.64, not 192.168.1.65") << "first in order";
+
+  // With DHCP on the addresses are the server's; the flag and ports still count.
+  NetworkSettings dhcp = target;
+  dhcp.dhcp = true;
+  dhcp.httpPort = dhcp.rtspPort = 8080;
+  EXPECT_EQ(SettingsDifference(BackYard(), dhcp), L"");
+  EXPECT_EQ(SettingsDifference(FrontDoor(), dhcp), L"dhcp is off, not on");
+
+  // The Old row shows no gateway, DNS or DHCP state.
+  const NetworkSettings old{Ip(L"10.0.0.5"), Ip(L"255.0.0.0"), Ip(L"10.0.0.1"), Ip(L"1.1.1.1"), false, 80, 554};
+  EXPECT_EQ(SettingsDifference(OldDvr(), old), L"");
+  ConsoleDevice emptyMask = OldDvr();
+  emptyMask.fields.netmask = L"";
+  EXPECT_EQ(SettingsDifference(emptyMask, old), L"netmask is empty, not 255.0.0.0");
+}
+
 }  // namespace
 }  // namespace tessaly::cli

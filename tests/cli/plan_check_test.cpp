@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cli/plan_report.h"
 #include "tests/cli/cli_test_devices.h"
 
@@ -134,6 +136,54 @@ TEST(PlanCheck, ReportHoldsOldAndNewValuesOutcomeAndMessageButNoPassword) {
             "    dhcp       on -> off\n"
             "line 4  00:1A:2B:3C:4D:99  refused: no device with MAC 00:1A:2B:3C:4D:99 was found\n"
             "3 rows: 1 done, 1 failed, 1 refused\n");
+}
+
+// The device as a new search would list it after `row` was applied, with
+// `edit` departing from the plan.
+ConsoleDevice MovedAs(const PlanRowResult& row, std::function<void(DeviceFields&)> edit = nullptr) {
+  ConsoleDevice moved = *row.device;
+  const SettingTexts target = TextsOf(row.verdict.target);
+  moved.fields.ip = target[0];
+  moved.fields.netmask = target[1];
+  moved.fields.gateway = target[2];
+  moved.fields.dns = target[3];
+  moved.fields.dhcp = row.verdict.target.dhcp ? L"Open" : L"Close";
+  moved.fields.httpPort = target[5];
+  moved.fields.rtspPort = target[6];
+  if (edit) edit(moved.fields);
+  return moved;
+}
+
+TEST(PlanCheck, ARealRunIsDoneOnlyWhereTheNewSearchShowsThePlan) {
+  std::vector<PlanRowResult> rows = Check(
+      "mac,ip,http_port\n"
+      "00:1A:2B:3C:4D:5E,192.168.1.164,\n"     // sent, found as planned
+      "00:1A:2B:3C:4D:90,192.168.1.190,\n"     // sent, not found again
+      "00:1A:2B:3C:4D:A1,192.168.1.151,8081\n" // sent, found with the old port
+      "00:1A:2B:3C:4D:A2,192.168.1.152,\n"     // sent, refused by the device
+      "00:1A:2B:3C:4D:99,192.168.1.199,\n");   // refused before the run
+  ASSERT_EQ(rows.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) ASSERT_EQ(rows[i].outcome, RowOutcome::kPlanned) << i;
+  RecordSendOutcome(rows[0], L"Modify Success", ExitStatus::kSuccess);
+  RecordSendOutcome(rows[1], L"Modify Success", ExitStatus::kSuccess);
+  RecordSendOutcome(rows[2], L"Modify Success", ExitStatus::kSuccess);
+  RecordSendOutcome(rows[3], L"Password error!", ExitStatus::kRefusedCredentials);
+  EXPECT_EQ(rows[3].outcome, RowOutcome::kFailed);
+
+  const std::vector<ConsoleDevice> foundAgain = {
+      MovedAs(rows[0]), MovedAs(rows[2], [](DeviceFields& f) { f.httpPort = L"80"; }),
+      MovedAs(rows[3], [](DeviceFields& f) { f.ip = L"192.168.1.102"; })};
+  ConfirmSentRows(rows, foundAgain);
+  EXPECT_EQ(rows[0].outcome, RowOutcome::kDone);
+  EXPECT_EQ(rows[0].message, L"Modify Success");
+  EXPECT_EQ(rows[1].outcome, RowOutcome::kNotConfirmed);
+  EXPECT_EQ(rows[1].message, L"the new search did not find the device");
+  EXPECT_EQ(rows[2].outcome, RowOutcome::kNotConfirmed);
+  EXPECT_EQ(rows[2].message, L"the new search found it, but its http_port is 80, not 8081");
+  EXPECT_EQ(rows[3].outcome, RowOutcome::kFailed) << "a failed row stays failed";
+  EXPECT_EQ(rows[3].message, L"Password error!");
+  EXPECT_EQ(rows[4].outcome, RowOutcome::kRefused);
+  EXPECT_EQ(BatchExitStatus(rows), ExitStatus::kFailure);
 }
 
 TEST(PlanCheck, BatchExitStatus) {

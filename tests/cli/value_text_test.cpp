@@ -48,10 +48,11 @@ TEST(ValueText, PortsCountsAndSwitches) {
   EXPECT_FALSE(ParseOnOff(L"open").has_value());
 }
 
-TEST(DeviceRecord, ProtocolAndLayoutOfEachReply) {
-  EXPECT_EQ(ProtocolOfReply(ReplyKind::Old), DeviceProtocol::kOld);
-  EXPECT_EQ(ProtocolOfReply(ReplyKind::Primary), DeviceProtocol::kNew);
-  EXPECT_EQ(ProtocolOfReply(ReplyKind::Extended), DeviceProtocol::kNewExtended);
+TEST(DeviceRecord, ProtocolAndLayoutOfEachFinder) {
+  EXPECT_EQ(ProtocolFoundBy(FoundBy::kOld), DeviceProtocol::kOld);
+  EXPECT_EQ(ProtocolFoundBy(FoundBy::kPrimary), DeviceProtocol::kNew);
+  EXPECT_EQ(ProtocolFoundBy(FoundBy::kExtended), DeviceProtocol::kNewExtended);
+  EXPECT_EQ(ProtocolFoundBy(FoundBy::kOnvif), DeviceProtocol::kOnvif);
   EXPECT_EQ(LayoutOf(DeviceProtocol::kOld), ListLayout::Old);
   for (DeviceProtocol p : {DeviceProtocol::kNew, DeviceProtocol::kNewExtended, DeviceProtocol::kOnvif}) {
     EXPECT_EQ(LayoutOf(p), ListLayout::New);

@@ -6,7 +6,8 @@
 # and runs the test program under Wine inside the simulator's tool namespace
 # with a fresh prefix: its wineserver, and so every socket of the Tessaly.exe
 # the test starts, lives there. The test program finds the simulator's
-# record of firmware streams at $TESSALY_SIM_RECORD. Uses $DISPLAY when it can be reached from a
+# record of firmware streams at $TESSALY_SIM_RECORD and its log at
+# $TESSALY_SIM_LOG. Uses $DISPLAY when it can be reached from a
 # namespace, else a private Xvfb. Stops the simulator and removes everything
 # on every exit path. Exits with the test program's status, or 77 (skipped)
 # when there is no simulator or no root.
@@ -56,8 +57,10 @@ stop_simulator() {
   wait "$sim_pid" 2>/dev/null || true
 }
 
-# The devices record each firmware stream they take; tests read it.
+# The devices record each firmware stream they take, and the simulator logs
+# each modify request and change; tests read both.
 export TESSALY_SIM_RECORD=$work/record.jsonl
+export TESSALY_SIM_LOG=$work/sim.log
 "$sim" --config "$config" --prefix "$prefix" --ready-file "$work/ready" --record "$TESSALY_SIM_RECORD" \
   >"$work/sim.log" 2>&1 &
 sim_pid=$!
