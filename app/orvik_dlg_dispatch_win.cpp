@@ -85,9 +85,6 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case kSdkOperationModify:
           SendModifyRequest();
           break;
-        case kSdkOperationUpgrade:
-          m_upgradeDialog.OnSdkLoginResult(1);
-          break;
         case kSdkOperationOnvifModify:
           SetOnvifNetParam();
           break;
@@ -100,9 +97,6 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case kSdkOperationModify:
           AppMessageBox(L"Password error!");
           break;
-        case kSdkOperationUpgrade:
-          m_upgradeDialog.OnSdkLoginResult(0);
-          break;
         case kSdkOperationOnvifModify:
           AppMessageBox(L"Modify Failed");
           break;
@@ -113,26 +107,13 @@ LRESULT COrvikDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SDK_UPGRADE_STAGE0:
     case WM_SDK_UPGRADE_STAGE1:
     case WM_SDK_UPGRADE_STAGE2:
-      m_nSdkUpgradeStage = static_cast<int>(message - WM_SDK_UPGRADE_STAGE0);
-      m_upgradeDialog.OnSdkUpgradeStage();
+      // Only the window's own sessions report here, and they never upgrade:
+      // an SDK upgrade's session reports to the upgrade engine.
       return 1;
     case WM_SDK_DISCONNECTED:
-      // "Connect fail!" belongs to an upgrade's session that has had no
-      // upgrade event yet, once (the upgrade is over). A modify's session
-      // only proved the password; the device moving to its new address ends
-      // it, and it goes quietly.
-      if (m_nSdkOperation != kSdkOperationUpgrade) {
-        SdkLogout();
-      } else if (m_nSdkUpgradeStage == 0) {
-        m_nSdkUpgradeStage = -1;
-        SdkLogout();
-        m_bUpgrading = 0;
-        m_bUpgradeBusy = 0;
-        m_upgradeDialog.m_strFilePath.clear();
-        m_upgradeDialog.m_strPassword.clear();
-        if (m_upgradeDialog.m_hWnd != nullptr) m_upgradeDialog.UpdateData(false);
-        AppMessageBox(L"Connect fail!");
-      }
+      // The window's session only proved a password for a modify; the
+      // device moving to its new address ends it, and it goes quietly.
+      SdkLogout();
       return 1;
     default:
       return CDialog::WindowProc(message, wParam, lParam);

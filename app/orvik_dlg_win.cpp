@@ -4,7 +4,7 @@
 #include "app/orvik_dlg_win.h"
 
 #include "app/search_mode_win.h"
-#include "app/skin_path_win.h"
+#include "controls/skin_path_win.h"
 #include "core/dotted_address.h"
 #include "devlibs/device_sdk.h"
 #include "devlibs/onvif_lib.h"
@@ -197,6 +197,9 @@ void COrvikDlg::OnClose() {
 }
 
 void COrvikDlg::OnDestroy() {
+  // A running upgrade ends first: an SDK upgrade's session goes before the
+  // libraries are cleaned up.
+  m_upgradeDialog.StopUpgrade();
   m_networkChange.CloseSessions();
   if (m_bRestarting == 0) {
     StopReceivers();

@@ -28,6 +28,7 @@
 #include "framework/dialog.h"
 #include "netconfig/network_change_engine_win.h"
 #include "upgrade/upgrade_dialog_win.h"
+#include "upgrade/upgrade_panel_host.h"
 
 // What a library login event continues (m_nSdkOperation).
 enum SdkOperation : int {
@@ -37,7 +38,7 @@ enum SdkOperation : int {
   kSdkOperationOnvifModify = 3,
 };
 
-class COrvikDlg : public CDialog {
+class COrvikDlg : public CDialog, public UpgradePanelHost {
  public:
   COrvikDlg();
   ~COrvikDlg() override;
@@ -103,13 +104,15 @@ class COrvikDlg : public CDialog {
   std::wstring m_strDevFirmware;
 
   // The network change, and the device libraries' sessions and operation
-  // codes shared with the upgrade panel. The device SDK session is the
-  // engine's own; m_hSdkLogin is another name for it.
+  // codes. The device SDK session is the network change engine's own;
+  // m_hSdkLogin is another name for it. An SDK upgrade runs a session of
+  // its own on the upgrade panel's engine; it sets the operation to
+  // upgrade (so late login events of a modify continue nothing) and the
+  // login flag, which a later modify's SDK login carries too.
   NetworkChangeEngine m_networkChange{m_sockList, m_sockListEx};
   int& m_hSdkLogin = m_networkChange.m_hSdkLogin;
   SdkCallbackContext m_sdkContext{};
   int m_nSdkOperation = kSdkOperationNone;
-  int m_nSdkUpgradeStage = 0;
   int m_nSdkLoginFlag = -1;
   CDlgUpgrade m_upgradeDialog;
   int m_bUpgrading = 0;
@@ -177,8 +180,8 @@ class COrvikDlg : public CDialog {
   // Modify IP: the path of each search mode and type code, run by the
   // network change engine on the values of the fields; the window shows
   // its outcome. The three New-mode paths are virtual so tests can see
-  // which one was taken. SdkLogin and CheckWebAuthority serve the upgrade
-  // panel too: the selected device with that account.
+  // which one was taken. CheckWebAuthority serves the upgrade panel too:
+  // the selected device with that account.
   virtual void ModifyOverUdp();
   virtual void ModifyOverUdpEx();
   virtual void ModifyOverOnvif();
@@ -186,10 +189,18 @@ class COrvikDlg : public CDialog {
   int SdkLogin(const std::wstring& userName, const std::wstring& password);
   // Logs the device SDK session out, if there is one, and sets m_hSdkLogin to 0.
   void SdkLogout();
-  int CheckWebAuthority(const std::wstring& userName, const std::wstring& password);
+  int CheckWebAuthority(const std::wstring& userName, const std::wstring& password) override;
 
   // Search-mode setting and restart.
   void Restart();
+
+  // What the upgrade panel reads and sets here (UpgradePanelHost).
+  UpgradeTarget SelectedUpgradeTarget() const override;
+  int UpgradeBusy() const override { return m_bUpgradeBusy; }
+  void SetUpgradeBusy(int busy) override { m_bUpgradeBusy = busy; }
+  int Upgrading() const override { return m_bUpgrading; }
+  void SetUpgrading(int upgrading) override { m_bUpgrading = upgrading; }
+  void BeginSdkUpgrade(int loginFlag) override;
 
  private:
   // The window's answers to a network change's questions: the segment

@@ -1,7 +1,7 @@
 // The "Search..." wait dialog: placement, skin, swallowed keys, background.
 #include "app/wait_dialog_win.h"
 
-#include "app/skin_path_win.h"
+#include "controls/skin_path_win.h"
 #include "res/resource.h"
 
 namespace {

@@ -46,4 +46,6 @@ UpgradeTransportKind ChooseUpgradeTransport(int typeCode) {
   return UpgradeTransportKind::kWebTrackedStream;  // 200 to 249, 700 to 799, 1000 and above
 }
 
+int SdkUpgradeLoginFlag(int typeCode) { return typeCode >= 800 && typeCode <= 899 ? 1 : 0; }
+
 }  // namespace tessaly

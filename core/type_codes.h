@@ -47,4 +47,8 @@ enum class UpgradeTransportKind {
 };
 UpgradeTransportKind ChooseUpgradeTransport(int typeCode);
 
+// The device SDK upgrade's login flag (the login record's byte 207): 1 for
+// 800 to 899, which report their installation, 0 for 500 to 699.
+int SdkUpgradeLoginFlag(int typeCode);
+
 }  // namespace tessaly

@@ -9,6 +9,10 @@ void PanelSink::ShowProgress(int percent) { Send(kProgress, percent); }
 
 void PanelSink::Finish(const tessaly::UpgradeOutcome& outcome) { Send(kFinish, reinterpret_cast<LPARAM>(&outcome)); }
 
+void PanelSink::LoginAnswered(bool accepted) { Send(kLoginAnswered, accepted ? 1 : 0); }
+
+void PanelSink::ShowIdleProgress() { Send(kIdleLook, 0); }
+
 void PanelSink::Send(Call call, LPARAM value) {
   // A window that is gone (or goes meanwhile) makes SendMessage return at
   // once; the panel ignores calls that arrive while it is closing.

@@ -19,6 +19,8 @@ class PanelSink : public tessaly::UpgradeSink {
     kStarted = 1,   // lParam unused
     kProgress = 2,  // lParam: the percentage
     kFinish = 3,    // lParam: const tessaly::UpgradeOutcome*, valid during the call
+    kLoginAnswered = 4,  // lParam: 1 accepted, 0 refused
+    kIdleLook = 5,       // lParam unused
   };
 
   explicit PanelSink(HWND panel) : m_panel(panel) {}
@@ -27,6 +29,8 @@ class PanelSink : public tessaly::UpgradeSink {
   void UpgradeStarted() override;
   void ShowProgress(int percent) override;
   void Finish(const tessaly::UpgradeOutcome& outcome) override;
+  void LoginAnswered(bool accepted) override;
+  void ShowIdleProgress() override;
 
  private:
   void Send(Call call, LPARAM value);

@@ -3,16 +3,16 @@
 // of a running upgrade when the window goes.
 #include "upgrade/upgrade_dialog_win.h"
 
-#include "app/orvik_dlg_win.h"
-#include "app/skin_path_win.h"
+#include "controls/skin_path_win.h"
 #include "framework/message_box.h"
+#include "netconfig/ansi_text_win.h"
 #include "res/resource.h"
 #include "upgrade/panel_sink_win.h"
 
 namespace {
 constexpr COLORREF kPanelColour = RGB(248, 248, 248);
 // How long a closing panel waits for a running worker before ending it (a
-// KEL connect worker is left to end by itself instead).
+// KEL connect thread is left to end by itself instead).
 constexpr DWORD kWorkerStopWaitMs = 2000;
 const wchar_t kNote[] =
     L"The upgrading process will be 1 to 10 minutes, please don't disconnect power to the device during the "
@@ -30,16 +30,14 @@ CDlgUpgrade::CDlgUpgrade() : CDialog(IDD_UPGRADE) {
   m_progress.m_clrTo = 0xFF0000;
   m_progress.m_clrBack = ::GetSysColor(COLOR_BTNFACE);
   m_progress.m_clrLabel = 0;
+  UseLibraryCalls(UpgradeLibraryCalls{});
 }
 
 CDlgUpgrade::~CDlgUpgrade() {
   // A window destroyed from the base class's destructor no longer reaches
   // OnDestroy: the worker is silenced and stopped here first.
-  m_bClosing = true;
-  if (m_sink) m_sink->Detach();
-  m_engine.Stop(kWorkerStopWaitMs);
-  StopKelConnect(kWorkerStopWaitMs);
-  CloseKelServer();
+  StopUpgrade();
+  m_libraryConnections->CloseKelServer();
   if (m_font != nullptr) ::DeleteObject(m_font);
   if (m_brushBack != nullptr) ::DeleteObject(m_brushBack);
 }
@@ -50,7 +48,6 @@ const MessageMap* CDlgUpgrade::GetMessageMap() const {
       OnCtlColorEntry<&CDlgUpgrade::OnCtlColor>(),
       OnMessageEntry<&CDlgUpgrade::OnDestroy>(WM_DESTROY),
       OnMessageEntry<&CDlgUpgrade::OnSinkCall>(WM_UPGRADE_SINK),
-      OnMessageEntry<&CDlgUpgrade::OnKelProgress>(WM_KEL_PROGRESS),
       OnCommandEntry<&CDlgUpgrade::OnUpgrade>(IDC_UPG_UPGRADE),
       OnCommandEntry<&CDlgUpgrade::OnBrowse>(IDC_UPG_BROWSE),
   };
@@ -78,7 +75,6 @@ BOOL CDlgUpgrade::OnInitDialog() {
   SetDlgItemText(IDC_UPG_NOTE, kNote);
   m_btnUpgrade.SetImage(SkinFile(L"Upgrade.png"));
   m_btnBrowse.SetImage(SkinFile(L"Browse.png"));
-  m_sink = std::make_shared<PanelSink>(m_hWnd);
   UpdateData(false);
   return TRUE;
 }
@@ -113,7 +109,7 @@ void CDlgUpgrade::ShowActiveProgress(int position) {
 }
 
 LRESULT CDlgUpgrade::OnSinkCall(WPARAM call, LPARAM value) {
-  if (m_bClosing) return 0;
+  if (m_bClosing || m_bSinkSilenced) return 0;
   switch (call) {
     case PanelSink::kStarted:
       SetUpgrading(1);
@@ -124,6 +120,14 @@ LRESULT CDlgUpgrade::OnSinkCall(WPARAM call, LPARAM value) {
       break;
     case PanelSink::kFinish:
       ApplyOutcome(*reinterpret_cast<const tessaly::UpgradeOutcome*>(value));
+      break;
+    case PanelSink::kLoginAnswered:
+      // What was typed while the login ran is taken up, as every handler
+      // that goes on from the fields does.
+      UpdateData(true);
+      break;
+    case PanelSink::kIdleLook:
+      ShowIdleProgress();
       break;
     default:
       break;
@@ -137,10 +141,8 @@ void CDlgUpgrade::ApplyOutcome(const tessaly::UpgradeOutcome& outcome) {
   if (messageFirst && !outcome.message.empty()) AppMessageBox(outcome.message);
   if (outcome.reset.clearUpgrading) SetUpgrading(0);
   if (outcome.reset.clearBusy) SetBusy(0);
-  if (outcome.reset.clearPathAndPassword) {
-    m_strFilePath.clear();
-    m_strPassword.clear();
-  }
+  if (outcome.reset.clearPathAndPassword || outcome.reset.clearPath) m_strFilePath.clear();
+  if (outcome.reset.clearPathAndPassword || outcome.reset.clearPassword) m_strPassword.clear();
   if (outcome.reset.barToZero) m_progress.SetPosition(0);
   UpdateData(false);
   if (!messageFirst && !outcome.message.empty()) AppMessageBox(outcome.message);
@@ -150,11 +152,55 @@ void CDlgUpgrade::ApplyOutcome(const tessaly::UpgradeOutcome& outcome) {
 }
 
 void CDlgUpgrade::SetBusy(int busy) {
-  if (m_pMainDlg != nullptr) m_pMainDlg->m_bUpgradeBusy = busy;
+  if (m_pMainDlg != nullptr) m_pMainDlg->SetUpgradeBusy(busy);
 }
 
 void CDlgUpgrade::SetUpgrading(int upgrading) {
-  if (m_pMainDlg != nullptr) m_pMainDlg->m_bUpgrading = upgrading;
+  if (m_pMainDlg != nullptr) m_pMainDlg->SetUpgrading(upgrading);
+}
+
+void CDlgUpgrade::UseLibraryCalls(const UpgradeLibraryCalls& calls) {
+  if (m_libraryConnections) m_libraryConnections->CloseKelServer();
+  m_libraryConnections = RegisterDeviceLibraryTransports(m_engine, calls);
+}
+
+void CDlgUpgrade::StartTransport(tessaly::UpgradeTransportKind kind, int typeCode, const UpgradeTarget& device) {
+  ::InterlockedExchange(&m_nProgress, 0);
+  m_nResult = 0;
+  m_strWorkFile = m_strFilePath;
+  m_strWorkPassword = m_strPassword;
+  tessaly::UpgradeJob job;
+  job.deviceIp = SystemAnsiText(device.ip);
+  job.devicePort = SystemAnsiText(device.port);
+  job.typeCode = typeCode;
+  job.packagePath = m_strWorkFile;
+  job.userName = SystemAnsiText(m_strUserName);
+  job.password = SystemAnsiText(m_strWorkPassword);
+  m_sink = std::make_shared<PanelSink>(m_hWnd);
+  m_bTransportRunning = true;
+  m_runningKind = kind;
+  if (!m_engine.Start(kind, job, m_sink)) {
+    m_bTransportRunning = false;
+    AppMessageBox(L"the device is upgrading!!");
+  }
+}
+
+void CDlgUpgrade::StopTransport() {
+  if (m_sink) m_sink->Detach();
+  // The stop serves the calls the worker sends meanwhile; they are dropped.
+  m_bSinkSilenced = true;
+  m_engine.Stop(kWorkerStopWaitMs);
+  m_bSinkSilenced = false;
+  m_bTransportRunning = false;
+}
+
+void CDlgUpgrade::StopUpgrade() {
+  // The worker is told to stop and its reports are silenced before the
+  // wait, so nothing it still sends reaches a window on its way out.
+  m_bClosing = true;
+  m_bRun = 0;
+  if (m_sink) m_sink->Detach();
+  m_engine.Stop(kWorkerStopWaitMs);
 }
 
 LRESULT CDlgUpgrade::OnPaint(WPARAM, LPARAM) {
@@ -178,17 +224,9 @@ HBRUSH CDlgUpgrade::OnCtlColor(HDC dc, HWND control, UINT type) {
 
 LRESULT CDlgUpgrade::OnDestroy(WPARAM wParam, LPARAM lParam) {
   DefWindowProc(WM_DESTROY, wParam, lParam);
-  // The worker is told to stop and its reports are silenced before the
-  // wait, so nothing it still sends reaches a window on its way out.
-  m_bClosing = true;
-  m_bRun = 0;
-  if (m_sink) m_sink->Detach();
-  m_engine.Stop(kWorkerStopWaitMs);
-  // A connect worker still running touches nothing of the panel: it is let
-  // go (and closes what it opens) rather than killed inside the library.
-  StopKelConnect(kWorkerStopWaitMs);
-  // The library's close waits for its thread while serving sent messages;
-  // no progress callback runs after it.
-  CloseKelServer();
+  StopUpgrade();
+  // The library's close waits for its thread; no progress callback runs
+  // after it.
+  m_libraryConnections->CloseKelServer();
   return 0;
 }

@@ -1,10 +1,11 @@
 // UpgradeEngine: runs one upgrade at a time on a worker thread it owns and
 // reports through an UpgradeSink; it knows no window. Transports are looked
-// up by kind: the three stream transports are there from construction, and
-// further ones (the device libraries' paths) are added with SetTransport.
+// up by kind: the three stream transports are there from construction; the
+// device SDK and KEL transports are added with SetTransport, through
+// RegisterDeviceLibraryTransports (upgrade/library_transports_win.h).
 //
-// Shutdown: Stop asks the worker to stop (every wait of the stream workers
-// ends within a fraction of a second), waits while serving the messages
+// Shutdown: Stop asks the worker to stop (every wait of a transport ends
+// within a fraction of a second), waits while serving the messages
 // other threads send to the calling thread (a worker may be blocked in a
 // synchronous sink call to it), and terminates a worker that has still not
 // ended. The worker shares only its job record with the engine, never the

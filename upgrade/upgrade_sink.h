@@ -13,6 +13,8 @@ struct PanelReset {
   bool clearBusy = false;             // the main window's m_bUpgradeBusy = 0
   bool clearPathAndPassword = false;  // empty both fields, members and controls
   bool barToZero = false;             // the bar at 0; otherwise it keeps its last value
+  bool clearPassword = false;         // empty the password alone (a refused login)
+  bool clearPath = false;             // empty the path alone (a path the library cannot take)
 };
 
 enum class MessageOrder { kMessageFirst, kResetFirst };
@@ -36,6 +38,12 @@ class UpgradeSink {
   virtual void ShowProgress(int percent) = 0;
   // The upgrade has ended; the last call of a job.
   virtual void Finish(const UpgradeOutcome& outcome) = 0;
+  // A library transport's login has been answered (the device SDK path):
+  // the panel takes up what was typed meanwhile before it goes on.
+  virtual void LoginAnswered(bool accepted) { (void)accepted; }
+  // The bar goes back to its idle look (the KEL path, at 100 or at the
+  // update's end).
+  virtual void ShowIdleProgress() {}
 };
 
 }  // namespace tessaly

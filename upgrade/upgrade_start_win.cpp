@@ -1,6 +1,6 @@
 // The Upgrade and Browse buttons: every check in its order with its message,
-// the transport by type code, the KEL path's package-name check, and the
-// start of a stream transport on the engine.
+// the transport by type code and the KEL path's package-name check; the
+// transport then runs on the engine.
 #include <windows.h>
 // commdlg.h needs the Windows types first.
 #include <commdlg.h>
@@ -8,13 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/orvik_dlg_win.h"
 #include "framework/message_box.h"
-#include "netconfig/ansi_text_win.h"
 #include "netconfig/validation.h"
 #include "res/resource.h"
 #include "upgrade/package_name.h"
-#include "upgrade/panel_sink_win.h"
 #include "upgrade/upgrade_dialog_win.h"
 
 using tessaly::UpgradeTransportKind;
@@ -29,7 +26,6 @@ const wchar_t kPackageFilter[] =
 // Room for the longest path the system hands back.
 constexpr DWORD kPathChars = 32768;
 constexpr std::size_t kMaxPasswordChars = 31;
-constexpr int kFirstSdkLoginFlagType = 800;  // 800 to 899 log in with flag 1, 500 to 699 with 0
 
 bool CanOpenForReading(const std::wstring& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -51,8 +47,9 @@ bool DeviceSelected(DWORD address) {
 void CDlgUpgrade::OnUpgrade() {
   UpdateData(true);
   if (m_pMainDlg == nullptr) return;
-  COrvikDlg& main = *m_pMainDlg;
-  if (!DeviceSelected(main.m_dwOrigIp)) {
+  UpgradePanelHost& host = *m_pMainDlg;
+  const UpgradeTarget device = host.SelectedUpgradeTarget();
+  if (!DeviceSelected(device.origIp)) {
     AppMessageBox(L"Please choose the device!");
     SetBusy(0);
     return;
@@ -62,7 +59,7 @@ void CDlgUpgrade::OnUpgrade() {
     AppMessageBox(L"Please select file!");
     return;
   }
-  if (main.m_bUpgradeBusy == 0 && !CanOpenForReading(m_strFilePath)) {
+  if (host.UpgradeBusy() == 0 && !CanOpenForReading(m_strFilePath)) {
     SetBusy(0);
     AppMessageBox(L"Invalid uploading file!");
     ClearFilePath();
@@ -81,7 +78,7 @@ void CDlgUpgrade::OnUpgrade() {
   }
   SetBusy(1);
 
-  const int typeCode = tessaly::ReadFieldInteger(main.m_strDevType);
+  const int typeCode = tessaly::ReadFieldInteger(device.type);
   const UpgradeTransportKind kind = tessaly::ChooseUpgradeTransport(typeCode);
   if (kind == UpgradeTransportKind::kOnvifRefused) {
     AppMessageBox(L"Onvif Device does not support to upgrade!!");
@@ -92,17 +89,22 @@ void CDlgUpgrade::OnUpgrade() {
     return;
   }
   if (kind == UpgradeTransportKind::kDeviceSdk) {
-    if (main.m_bUpgrading != 0) {
+    if (host.Upgrading() != 0) {
       AppMessageBox(L"the device is upgrading!!");
       return;
     }
-    main.m_nSdkOperation = kSdkOperationUpgrade;
-    main.m_nSdkLoginFlag = typeCode >= kFirstSdkLoginFlagType ? 1 : 0;
-    // Every SDK upgrade starts at stage 0, so a connection lost before its
-    // first upgrade event gives "Connect fail!", not only in the run's first.
-    main.m_nSdkUpgradeStage = 0;
-    // The upgrade goes on when the login event arrives (OnSdkLoginResult).
-    main.SdkLogin(m_strUserName, m_strPassword);
+    if (m_bTransportRunning) {
+      // Pressed again while the login is still under way: the new login
+      // replaces it. Any other upgrade keeps the engine.
+      if (m_runningKind != UpgradeTransportKind::kDeviceSdk) {
+        AppMessageBox(L"the device is upgrading!!");
+        return;
+      }
+      StopTransport();
+    }
+    host.BeginSdkUpgrade(tessaly::SdkUpgradeLoginFlag(typeCode));
+    // The upgrade goes on when the login's answer arrives, on the engine.
+    StartTransport(kind, typeCode, device);
     return;
   }
 
@@ -113,47 +115,22 @@ void CDlgUpgrade::OnUpgrade() {
     AppMessageBox(L"Password error!");
     return;
   }
-  if (main.m_bUpgrading != 0 || m_bTransportRunning) {
+  if (host.Upgrading() != 0 || m_bTransportRunning) {
     AppMessageBox(L"the device is upgrading!!");
     return;
   }
-  if (main.CheckWebAuthority(m_strUserName, m_strPassword) == 0) {
+  if (host.CheckWebAuthority(m_strUserName, m_strPassword) == 0) {
     SetUpgrading(0);
     SetBusy(0);
     ClearPassword();
     AppMessageBox(L"Password error!");
     return;
   }
-
-  if (kind == UpgradeTransportKind::kKel) {
-    if (!tessaly::PackageFitsFirmware(m_strFilePath, main.m_strDevFirmware)) {
-      AppMessageBox(L"Upgrade package error!");
-      return;
-    }
-    m_strWorkFile = m_strFilePath;
-    StartKelUpgrade();
+  if (kind == UpgradeTransportKind::kKel && !tessaly::PackageFitsFirmware(m_strFilePath, device.firmware)) {
+    AppMessageBox(L"Upgrade package error!");
     return;
   }
-  StartStreamUpgrade(kind, typeCode);
-}
-
-void CDlgUpgrade::StartStreamUpgrade(UpgradeTransportKind kind, int typeCode) {
-  ::InterlockedExchange(&m_nProgress, 0);
-  m_nResult = 0;
-  m_strWorkFile = m_strFilePath;
-  m_strWorkPassword = m_strPassword;
-  tessaly::UpgradeJob job;
-  job.deviceIp = SystemAnsiText(m_pMainDlg->m_strDevIp);
-  job.devicePort = SystemAnsiText(m_pMainDlg->m_strDevPort);
-  job.typeCode = typeCode;
-  job.packagePath = m_strWorkFile;
-  job.userName = SystemAnsiText(m_strUserName);
-  job.password = SystemAnsiText(m_strWorkPassword);
-  m_bTransportRunning = true;
-  if (!m_engine.Start(kind, job, m_sink)) {
-    m_bTransportRunning = false;
-    AppMessageBox(L"the device is upgrading!!");
-  }
+  StartTransport(kind, typeCode, device);
 }
 
 void CDlgUpgrade::OnBrowse() {

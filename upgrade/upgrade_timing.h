@@ -1,5 +1,5 @@
-// How long an upgrade worker (and the panel's KEL connect) waits at each
-// step. The defaults are the program's; only tests pass shorter ones,
+// How long an upgrade worker (the KEL transport's connect included) waits
+// at each step. The defaults are the program's; only tests pass shorter ones,
 // through the engine's m_timing.
 #pragma once
 
@@ -10,9 +10,9 @@ namespace tessaly {
 // as failed. Generous: installing firmware takes 1 to 10 minutes.
 constexpr int kUpgradeGiveUpMs = 10 * 60 * 1000;
 
-// The KEL path's wait for its server connection: past this the wait is cut
-// short as a close would cut it. The library's own open ends within 10 s;
-// this bound holds whatever the library does.
+// The KEL transport's wait for its server connection: past this the wait is
+// cut short (the Chinese "password error" message). The library's own open
+// ends within 10 s; this bound holds whatever the library does.
 constexpr int kKelConnectLimitMs = 15000;
 
 struct UpgradeTiming {
@@ -24,7 +24,7 @@ struct UpgradeTiming {
   int finishHoldMs = 1000;       // after showing 100
   int pollIntervalMs = 1000;     // between two progress queries
   int giveUpMs = kUpgradeGiveUpMs;
-  int kelConnectLimitMs = kKelConnectLimitMs;  // the panel's KEL connect wait
+  int kelConnectLimitMs = kKelConnectLimitMs;  // the KEL transport's connect wait
 };
 
 }  // namespace tessaly

@@ -1,7 +1,7 @@
 // One way of bringing a package onto a device, as the upgrade engine runs
-// it: the stream workers now, the device libraries' paths later. A transport
-// runs on the engine's worker thread from its first byte to the device's
-// last answer and returns how the panel is to end the upgrade.
+// it: the three stream workers and the device SDK and KEL libraries' paths.
+// A transport runs on the engine's worker thread from its first step to the
+// device's last answer and returns how the panel is to end the upgrade.
 #pragma once
 
 #include <string>

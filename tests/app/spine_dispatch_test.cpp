@@ -56,6 +56,9 @@ TEST_F(SpineTest, LoginEventsContinueByOperation) {
       {kSdkOperationModify, 1, 0, {L"Password error!"}},
       {kSdkOperationOnvifModify, 0, 1, {L"Modify Failed"}},
       {kSdkOperationNone, 0, 0, {}},
+      // An SDK upgrade's session reports to the upgrade engine; a late event
+      // of a modify's session continues nothing once an upgrade has begun.
+      {kSdkOperationUpgrade, 0, 0, {}},
       {7, 0, 0, {}},
   };
   for (const Case& c : cases) {
@@ -77,64 +80,38 @@ std::int32_t __stdcall RecordLogout(DevLibHandle login) {
   return 1;
 }
 
-// "Connect fail!" comes once, for an upgrade's session before its first
-// upgrade event; a modify's session (a password check) is logged out
-// quietly when its device moves away.
-TEST_F(SpineTest, DisconnectSaysConnectFailOnlyForAnUpgradeBeforeItsFirstEvent) {
+// The window's own device SDK session only ever proved a password for a
+// modify: its disconnect logs it out quietly, whatever operation came last.
+// The upgrade messages are no business of the window's (an SDK upgrade's
+// session reports to the upgrade engine): they change nothing.
+TEST_F(SpineTest, DisconnectLogsTheWindowsSessionOutQuietlyAndUpgradeMessagesChangeNothing) {
   CreateWindowInMode(L"1");
   dialog.m_networkChange.m_libraryCalls.sdkLogout = &RecordLogout;
   constexpr DevLibHandle kSession = 7;
-  struct Case {
-    int operation;
-    int stage;
-    bool connectFail;
-  } cases[] = {{kSdkOperationUpgrade, 0, true},       {kSdkOperationUpgrade, 1, false},
-               {kSdkOperationUpgrade, 2, false},      {kSdkOperationUpgrade, -1, false},
-               {kSdkOperationModify, 0, false},       {kSdkOperationOnvifModify, 0, false},
-               {kSdkOperationNone, 0, false}};
-  for (const Case& c : cases) {
+  for (int operation : {kSdkOperationUpgrade, kSdkOperationModify, kSdkOperationOnvifModify, kSdkOperationNone}) {
     boxes.boxes.clear();
     g_loggedOut = 0;
-    dialog.m_nSdkOperation = c.operation;
-    dialog.m_nSdkUpgradeStage = c.stage;
+    dialog.m_nSdkOperation = operation;
     dialog.m_hSdkLogin = kSession;
     dialog.m_bUpgrading = dialog.m_bUpgradeBusy = 1;
     dialog.m_upgradeDialog.m_strFilePath = L"pkg.bin";
     dialog.SendMessage(WM_SDK_DISCONNECTED);
-    const std::string which = std::to_string(c.operation) + "/" + std::to_string(c.stage);
-    EXPECT_EQ(boxes.Texts(), c.connectFail ? std::vector<std::wstring>{L"Connect fail!"} : std::vector<std::wstring>{})
-        << which;
-    const bool loggedOut = c.operation != kSdkOperationUpgrade || c.connectFail;
-    EXPECT_EQ(g_loggedOut, loggedOut ? kSession : 0) << which;
-    EXPECT_EQ(dialog.m_hSdkLogin, loggedOut ? 0 : kSession) << which;
-    EXPECT_EQ(dialog.m_bUpgrading, c.connectFail ? 0 : 1) << which;
-    EXPECT_EQ(dialog.m_bUpgradeBusy, c.connectFail ? 0 : 1) << which;
-    EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath.empty(), c.connectFail) << which;
-    if (c.connectFail) {
-      boxes.boxes.clear();
-      dialog.SendMessage(WM_SDK_DISCONNECTED);
-      EXPECT_TRUE(boxes.boxes.empty()) << "once";
-    }
+    EXPECT_TRUE(boxes.boxes.empty()) << operation;
+    EXPECT_EQ(g_loggedOut, kSession) << operation;
+    EXPECT_EQ(dialog.m_hSdkLogin, 0) << operation;
+    EXPECT_EQ(dialog.m_bUpgrading, 1) << operation;
+    EXPECT_EQ(dialog.m_bUpgradeBusy, 1) << operation;
+    EXPECT_EQ(dialog.m_upgradeDialog.m_strFilePath, L"pkg.bin") << operation;
   }
-  dialog.m_hSdkLogin = 0;
-}
-
-// Each stage message records its stage for the upgrade panel, which shows
-// it: progress and failure are then marked shown (-1), finished stays 1.
-TEST_F(SpineTest, UpgradeStageMessagesRecordTheStageForThePanel) {
-  CreateWindowInMode(L"1");
   const HWND bar = dialog.m_upgradeDialog.GetDlgItem(IDC_UPG_PROGRESS);
+  const LRESULT position = ::SendMessageW(bar, PBM_GETPOS, 0, 0);
   dialog.m_sdkContext.progressValue = 30;
-  dialog.SendMessage(WM_SDK_UPGRADE_STAGE0);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 30);
-  EXPECT_EQ(dialog.m_nSdkUpgradeStage, -1);
-  dialog.SendMessage(WM_SDK_UPGRADE_STAGE1);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
-  EXPECT_EQ(dialog.m_nSdkUpgradeStage, 1);
+  for (UINT message : {WM_SDK_UPGRADE_STAGE0, WM_SDK_UPGRADE_STAGE1, WM_SDK_UPGRADE_STAGE2}) {
+    EXPECT_EQ(dialog.SendMessage(message), 1);
+  }
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), position);
   EXPECT_TRUE(boxes.boxes.empty());
-  dialog.SendMessage(WM_SDK_UPGRADE_STAGE2);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Upgrade fail!"});
-  EXPECT_EQ(dialog.m_nSdkUpgradeStage, -1);
+  EXPECT_EQ(dialog.m_bUpgrading, 1);
 }
 
 // A message-only window that the callbacks post to.

@@ -80,5 +80,10 @@ TEST(ChooseUpgradeTransport, ByTypeCode) {
   for (const Case& c : cases) EXPECT_EQ(ChooseUpgradeTransport(c.type), c.kind) << c.type;
 }
 
+TEST(SdkUpgradeLoginFlag, OnlyFrom800To899) {
+  for (int type : {500, 699, 799, 900}) EXPECT_EQ(SdkUpgradeLoginFlag(type), 0) << type;
+  for (int type : {800, 850, 899}) EXPECT_EQ(SdkUpgradeLoginFlag(type), 1) << type;
+}
+
 }  // namespace
 }  // namespace tessaly

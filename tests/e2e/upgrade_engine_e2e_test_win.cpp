@@ -1,8 +1,9 @@
-// The upgrade engine and its stream workers against the device simulator
+// The upgrade engine and its five transports against the device simulator
 // (networks/upgrade_engine.json), in this process, with the waits shortened
-// through the engine's timing: the bytes each kind puts on the wire as the
-// devices recorded them, each transport to its end, the result codes the
-// devices can provoke, the stop of a running worker, and the two
+// through the engine's timing: the bytes each stream kind puts on the wire
+// as the devices recorded them, each transport to its end, the results the
+// devices can provoke (the stream codes, the device SDK and KEL libraries'
+// outcomes with their messages), the stop of a running worker, and the two
 // reachability probes.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/engine_recorders_win.h"
+#include "upgrade/library_transports_win.h"
 #include "upgrade/reachability_probe_win.h"
 #include "upgrade/stream_protocol.h"
 #include "upgrade/upgrade_engine_win.h"
@@ -26,6 +29,8 @@
 namespace {
 
 using tessaly::UpgradeTransportKind;
+
+const auto* const kLibraries = ::testing::AddGlobalTestEnvironment(new tessaly::e2e::DeviceLibrariesEnvironment);
 
 // A sink that records the calls of the worker thread.
 class RecordingSink : public tessaly::UpgradeSink {
@@ -43,6 +48,15 @@ class RecordingSink : public tessaly::UpgradeSink {
     std::lock_guard<std::mutex> lock(m_lock);
     outcomes.push_back(outcome);
     m_changed.notify_all();
+  }
+  void LoginAnswered(bool accepted) override {
+    std::lock_guard<std::mutex> lock(m_lock);
+    loginAnswers.push_back(accepted);
+  }
+  void ShowIdleProgress() override {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++idleLooks;
+    idleAfter.push_back(shown.empty() ? -1 : shown.back());
   }
   // Waits until `done` holds (called under the lock) or `ms` pass.
   template <typename Done>
@@ -62,6 +76,9 @@ class RecordingSink : public tessaly::UpgradeSink {
   int started = 0;
   std::vector<int> shown;
   std::vector<tessaly::UpgradeOutcome> outcomes;
+  std::vector<bool> loginAnswers;
+  int idleLooks = 0;
+  std::vector<int> idleAfter;  // the value shown before each return to the idle look
 
  private:
   std::mutex m_lock;
@@ -324,6 +341,140 @@ TEST_F(UpgradeEngineTest, ASecondUpgradeStartsOnceTheFirstHasEnded) {
   EXPECT_TRUE(
       engine.Start(UpgradeTransportKind::kPlainStream, Job("192.168.1.24", 300, package.path() + L".x"), second));
   EXPECT_TRUE(second->WaitFor([&] { return !second->outcomes.empty(); }, kOutcomeWaitMs));
+}
+
+// The device SDK and KEL transports on the real libraries, registered as a
+// console front end registers them.
+class LibraryTransportTest : public UpgradeEngineTest {
+ protected:
+  void SetUp() override {
+    UpgradeEngineTest::SetUp();
+    connections = RegisterDeviceLibraryTransports(engine, UpgradeLibraryCalls{});
+  }
+  const tessaly::UpgradeOutcome& Outcome() { return sink->outcomes.front(); }
+  static long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  std::shared_ptr<LibraryConnections> connections;
+};
+
+TEST_F(LibraryTransportTest, DeviceSdkUpgradeWithInstallationReports) {
+  const Package package(Pattern(64 * 1024));
+  EXPECT_EQ(Run(Job("192.168.1.40", 850, package.path())), kLibraryUpgradeOk);
+  EXPECT_EQ(sink->loginAnswers, std::vector<bool>{true});
+  EXPECT_EQ(sink->started, 1);
+  const std::vector<int> shown = sink->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 50 && v < 100; })) << "installation";
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_EQ(Outcome().message, L"");
+  EXPECT_TRUE(Outcome().reset.clearPathAndPassword && Outcome().reset.clearBusy && Outcome().reset.clearUpgrading);
+  EXPECT_FALSE(Outcome().reset.barToZero) << "the bar stays at 100";
+}
+
+TEST_F(LibraryTransportTest, DeviceSdkFailuresAndTheirMessages) {
+  const Package package(Pattern(64 * 1024));
+  const Package empty("");
+  struct Case {
+    const char* name;
+    const char* ip;
+    const Package* package;
+    int result;
+    const wchar_t* message;
+    bool loginAccepted;
+  } cases[] = {
+      {"refused login", "192.168.1.41", &package, kSdkLoginRefused, L"Password error!", false},
+      {"connection lost before the first event", "192.168.1.42", &package, kSdkConnectionLost, L"Connect fail!", true},
+      {"installation failed", "192.168.1.43", &package, kSdkUpgradeFailed, L"Upgrade fail!", true},
+      {"package the library refuses at once", "192.168.1.43", &empty, kSdkUpgradeRefused, L"Upgrade fail!", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(Job(c.ip, 600, c.package->path())), c.result) << c.name;
+    ASSERT_EQ(sink->outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(Outcome().message, c.message) << c.name;
+    EXPECT_EQ(sink->loginAnswers, std::vector<bool>{c.loginAccepted}) << c.name;
+    const tessaly::PanelReset& reset = Outcome().reset;
+    EXPECT_TRUE(reset.clearBusy && reset.clearUpgrading) << c.name;
+    if (c.result == kSdkLoginRefused) {
+      EXPECT_TRUE(reset.clearPassword && !reset.clearPathAndPassword) << "the path stays";
+      EXPECT_EQ(sink->started, 0);
+    } else {
+      EXPECT_TRUE(reset.clearPathAndPassword) << c.name;
+      EXPECT_EQ(reset.barToZero, c.result != kSdkConnectionLost) << c.name;
+    }
+  }
+}
+
+TEST_F(LibraryTransportTest, StopDuringADeviceSdkUpgradeEndsItAtOnce) {
+  const Package package(Pattern(1024 * 1024));
+  sink = std::make_shared<RecordingSink>();
+  ASSERT_TRUE(engine.Start(UpgradeTransportKind::kDeviceSdk, Job("192.168.1.44", 600, package.path()), sink));
+  ASSERT_TRUE(sink->WaitFor([&] { return !sink->shown.empty() && sink->shown.back() > 0; }, 20000));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(engine.Stop(2000)) << "the worker ended by itself";
+  EXPECT_LT(MsSince(before), 1500);
+  ASSERT_EQ(sink->outcomes.size(), 1u);
+  EXPECT_EQ(Outcome().result, kLibraryStopped);
+  EXPECT_EQ(Outcome().message, L"");
+}
+
+TEST_F(LibraryTransportTest, KelUpdateReturnsTheBarToItsIdleLookAndKeepsTheServer) {
+  const Package package(Pattern(64 * 1024));
+  EXPECT_EQ(Run(Job("192.168.1.60", 150, package.path())), kLibraryUpgradeOk);
+  EXPECT_EQ(sink->started, 0) << "a KEL update does not mark the device upgrading";
+  const std::vector<int> shown = sink->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(shown.back(), 100);
+  ASSERT_GE(sink->idleLooks, 1);
+  EXPECT_EQ(sink->idleAfter.back(), 100);
+  EXPECT_EQ(Outcome().message, L"");
+  const tessaly::PanelReset& reset = Outcome().reset;
+  EXPECT_FALSE(reset.clearBusy || reset.clearPathAndPassword || reset.clearPath || reset.barToZero)
+      << "the request and the fields stay";
+  EXPECT_NE(connections->KelServer(), kNoDevLibHandle) << "left open until the next KEL upgrade";
+
+  // The next one closes it first; this device refuses the account.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(Job("192.168.1.61", 150, package.path())), kKelConnectCutShort);
+  EXPECT_LT(MsSince(start), 10000) << "a refused account ends the wait at once";
+  EXPECT_EQ(Outcome().message, L"\u5BC6\u7801\u9519\u8BEF");
+  EXPECT_EQ(connections->KelServer(), kNoDevLibHandle);
+}
+
+TEST_F(LibraryTransportTest, KelFailuresAndThePathBound) {
+  const Package package(Pattern(64 * 1024));
+  EXPECT_EQ(Run(Job("192.168.1.64", 150, package.path())), kKelUpdateFailed);
+  EXPECT_EQ(Outcome().message, L"Upgrade failed!");
+  EXPECT_TRUE(Outcome().reset.barToZero && Outcome().reset.clearBusy && Outcome().reset.clearPathAndPassword);
+  EXPECT_EQ(sink->idleAfter.size(), 1u) << "the end record returns the bar to its idle look first";
+
+  const std::wstring tooLong = L"C:\\" + std::wstring(255, L'p') + L".bin";
+  EXPECT_EQ(Run(Job("192.168.1.60", 150, tooLong)), kKelPathTooLong);
+  EXPECT_EQ(Outcome().message, L"The package path is longer than 260 characters!");
+  EXPECT_EQ(Outcome().order, tessaly::MessageOrder::kMessageFirst);
+  EXPECT_TRUE(Outcome().reset.clearPath && Outcome().reset.clearBusy && !Outcome().reset.clearPathAndPassword);
+}
+
+TEST_F(LibraryTransportTest, KelConnectIsBoundedAndAStopEndsIt) {
+  const Package package(Pattern(1000));
+  engine.m_timing.kelConnectLimitMs = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(Job("192.168.1.65", 150, package.path())), kKelConnectCutShort);
+  EXPECT_GE(MsSince(start), 900);
+  EXPECT_LT(MsSince(start), 5000) << "the bound, not the library's own 10 s";
+
+  engine.m_timing.kelConnectLimitMs = tessaly::kKelConnectLimitMs;
+  sink = std::make_shared<RecordingSink>();
+  ASSERT_TRUE(engine.Start(UpgradeTransportKind::kKel, Job("192.168.1.65", 150, package.path()), sink));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(engine.Stop(2000)) << "the worker lets the connect thread go and ends by itself";
+  EXPECT_LT(MsSince(before), 2000);
+  ASSERT_EQ(sink->outcomes.size(), 1u);
+  EXPECT_EQ(Outcome().result, kLibraryStopped);
+  EXPECT_EQ(Outcome().message, L"");
 }
 
 class ProbeTest : public ::testing::Test {

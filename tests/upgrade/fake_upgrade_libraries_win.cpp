@@ -17,6 +17,20 @@ struct FakeEntryPoints {
     f().state_.calls.push_back(call);
   }
 
+  static DevLibHandle __stdcall SdkLogin(const DeviceLoginRecord* record) {
+    Record("sdkLogin");
+    std::lock_guard<std::mutex> guard(f().lock_);
+    f().state_.sdkLogins.push_back(*record);
+    return f().state_.sdkHandle;
+  }
+  static std::int32_t __stdcall SdkLogout(DevLibHandle login) {
+    Record("sdkLogout " + std::to_string(login));
+    return 1;
+  }
+  static std::int32_t __stdcall Info(DevLibHandle server, KelServerInfo* info) {
+    Record("info " + std::to_string(server) + " " + std::to_string(info->nSize));
+    return kKelOk;
+  }
   static std::int32_t __stdcall SdkUpgrade(DevLibHandle login, const char* path) {
     Record("sdkUpgrade " + std::to_string(login) + " " + path);
     std::lock_guard<std::mutex> guard(f().lock_);
@@ -70,7 +84,10 @@ FakeLibraries::~FakeLibraries() {
 
 UpgradeLibraryCalls FakeLibraries::Calls() const {
   UpgradeLibraryCalls calls;
+  calls.sdkLogin = &FakeEntryPoints::SdkLogin;
   calls.sdkUpgrade = &FakeEntryPoints::SdkUpgrade;
+  calls.sdkLogout = &FakeEntryPoints::SdkLogout;
+  calls.kelGetServerInfo = &FakeEntryPoints::Info;
   calls.kelOpenServer = &FakeEntryPoints::Open;
   calls.kelRegServerMsgCallback = &FakeEntryPoints::Register;
   calls.kelUpdateServer = &FakeEntryPoints::Update;

@@ -1,8 +1,8 @@
-// Fakes of the library functions the upgrade panel calls on its device SDK
-// and KEL paths: they record each call with its arguments, answer as the
+// Fakes of the library functions the upgrade engine's device SDK and KEL
+// transports call: they record each call with its arguments, answer as the
 // test sets them up, and can hold the KEL open until the test lets it go
-// (a connect that takes its time). The KEL open and register run on the
-// panel's connect worker, so everything here is guarded by one lock.
+// (a connect that takes its time). They run on the engine's worker and the
+// KEL connect thread, so everything here is guarded by one lock.
 #pragma once
 
 #include <windows.h>
@@ -21,12 +21,15 @@ struct FakeLibraryState {
   DevLibHandle openHandle = 5;  // written by the open; 0: the open fails
   std::int32_t registerResult = kKelOk;
   std::int32_t updateResult = kKelOk;
+  DevLibHandle sdkHandle = 9;  // the session a device SDK login gives; 0: none
   std::int32_t sdkUpgradeResult = 1;
   bool holdOpen = false;  // the open waits until Release()
 
-  // What the panel gave, in order: "sdkUpgrade 9 <path>", "open <address>
-  // <port> <user> <password>", "register 5", "update 5 <path>", "close 5".
+  // What the transports gave, in order: "sdkLogin", "sdkUpgrade 9 <path>",
+  // "sdkLogout 9", "open <address> <port> <user> <password>", "register 5",
+  // "info 5", "update 5 <path>", "close 5".
   std::vector<std::string> calls;
+  std::vector<DeviceLoginRecord> sdkLogins;
   KelServerMessageProc messageCallback = nullptr;
   void* messageUser = nullptr;
   KelUpdateProgressProc progressCallback = nullptr;

@@ -1,5 +1,6 @@
 // The upgrade panel in a modeless New-mode main window, for the panel tests:
-// scripted stream transports, fake device SDK and KEL functions, a package
+// scripted stream transports, the engine's device SDK and KEL transports on
+// fake library functions, a package
 // file whose name the KEL check reads, a loopback web interface for the
 // account check, and message boxes recorded instead of shown.
 #pragma once
@@ -109,7 +110,7 @@ class PanelTest : public modify_test::ModifyTest {
       panel().m_engine.SetTransport(kind, [this, kind] { return std::make_unique<ScriptedTransport>(script, kind); });
     }
     Fakes().Reset();
-    panel().m_libraryCalls = Fakes().Calls();
+    panel().UseLibraryCalls(Fakes().Calls());
     web = WebInterface(true);
     SelectType(L"300");
   }
@@ -141,10 +142,27 @@ class PanelTest : public modify_test::ModifyTest {
   std::vector<std::wstring> Press() {
     const std::size_t before = boxes.boxes.size();
     panel().OnUpgrade();
+    return BoxesSince(before);
+  }
+  std::vector<std::wstring> BoxesSince(std::size_t before) {
     std::vector<std::wstring> shown;
     for (std::size_t i = before; i < boxes.boxes.size(); ++i) shown.push_back(boxes.boxes[i].text);
     return shown;
   }
+  // Runs this thread's messages until a box comes; the boxes since `before`.
+  std::vector<std::wstring> BoxesAfter(std::size_t before) {
+    PumpUntil([&] { return boxes.boxes.size() > before; });
+    return BoxesSince(before);
+  }
+  // Runs this thread's messages for a moment (for what must not happen);
+  // the boxes they showed.
+  std::vector<std::wstring> Settle() {
+    const std::size_t before = boxes.boxes.size();
+    PumpUntil([] { return false; }, 200);
+    return BoxesSince(before);
+  }
+  // The calls the fake libraries recorded.
+  std::vector<std::string> Calls() { return Fakes().State().calls; }
   bool WaitForRuns(int runs) {
     return PumpUntil([&] { return script.runs >= runs; });
   }

@@ -1,15 +1,15 @@
 // The upgrade panel's KEL path in a modeless main window, the library faked:
-// the connect texts, the connect worker and the panel's wait for it (served
-// messages, the time bound, a connect that fails, a quit or a closing window
-// in the middle), the update with its progress posted from a library thread
-// (the active look, the idle look at the end), refused and failed updates,
-// the path bound, and one server connection at a time.
+// the connect texts, the engine's KEL transport with its connect thread and
+// the bounded wait for it (the window stays free meanwhile; a connect that
+// fails, a closing window in the middle), the update with its progress from
+// a library thread (the active look, the idle look at the end), refused and
+// failed updates, the path bound, and one server connection at a time.
 #include <cstring>
 #include <thread>
 
 #include "netconfig/ansi_text_win.h"
 #include "tests/upgrade/panel_fixture_win.h"
-#include "upgrade/kel_upgrade_win.h"
+#include "upgrade/library_transports_win.h"
 
 namespace upgrade_panel_test {
 namespace {
@@ -19,15 +19,6 @@ const wchar_t kCutShort[] = L"\u5BC6\u7801\u9519\u8BEF";
 constexpr DWORD kOpenWaitMs = 5000;
 
 std::string Bytes(const char (&buffer)[kKelTextSize]) { return std::string(buffer, sizeof buffer); }
-
-// Thread timers: one counts its ticks, the other destroys a window once.
-int g_ticks = 0;
-HWND g_windowToDestroy = nullptr;
-void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
-void CALLBACK DestroyOnce(HWND, UINT, UINT_PTR id, DWORD) {
-  ::KillTimer(nullptr, id);
-  ::DestroyWindow(g_windowToDestroy);
-}
 
 TEST(ToAnsi40, ZeroFilledAndCutTo39Bytes) {
   char buffer[kKelTextSize];
@@ -49,12 +40,17 @@ class KelPanelTest : public PanelTest {
     SelectType(L"150", L"V2.1+ABC");
     Fill(package.path(), L"admin", L"secret");
   }
-  std::vector<std::string> Calls() { return Fakes().State().calls; }
   std::vector<std::string> StartedCalls() {
     return {"open 127.0.0.1 4000 admin secret", "register 5", "update 5 " + SystemAnsiText(package.path())};
   }
+  // Presses Upgrade (which returns at once) and waits until the update has
+  // started.
+  void PressAndWaitForTheUpdate() {
+    EXPECT_EQ(Press(), Texts{});
+    EXPECT_TRUE(PumpUntil([&] { return Calls().size() >= 3 && Calls().back().rfind("update ", 0) == 0; }));
+  }
   // The library reports progress from a thread of its own, with the user
-  // data the panel gave; the call returns without waiting for the panel.
+  // data the transport gave; the call returns without waiting for anyone.
   void Report(std::int32_t percent, bool ended = false, std::int32_t result = kKelOk) {
     const FakeLibraryState state = Fakes().State();
     ASSERT_NE(state.progressCallback, nullptr);
@@ -65,17 +61,10 @@ class KelPanelTest : public PanelTest {
     std::thread library([&] { state.progressCallback(kServer, &progress, state.progressUser); });
     library.join();
   }
-  // Runs this thread's messages for a moment; the boxes they showed.
-  Texts Settle() {
-    const std::size_t before = boxes.boxes.size();
-    PumpUntil([] { return false; }, 100);
-    Texts shown;
-    for (std::size_t i = before; i < boxes.boxes.size(); ++i) shown.push_back(boxes.boxes[i].text);
-    return shown;
-  }
   bool IdleLook() {
     return panel().m_progress.m_bShowText == 0 && BarPosition() == 99 && panel().m_progress.m_clrFrom == 0xFFFFFF;
   }
+  DevLibHandle OpenServer() { return panel().m_libraryConnections->KelServer(); }
   // Holds the fake open until the test lets it go.
   void HoldOpen() {
     Fakes().Set([](FakeLibraryState& s) { s.holdOpen = true; });
@@ -90,32 +79,31 @@ TEST_F(KelPanelTest, PackageThatDoesNotFitTheFirmwareIsRefusedBeforeAnyConnect) 
   EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(KelPanelTest, FittingPackageConnectsOnAWorkerThenUpdatesWithProgress) {
-  EXPECT_EQ(Press(), Texts{});
+TEST_F(KelPanelTest, FittingPackageConnectsOnAThreadThenUpdatesWithProgress) {
+  PressAndWaitForTheUpdate();
   EXPECT_EQ(Calls(), StartedCalls());
   EXPECT_EQ(panel().m_strWorkFile, package.path());
-  EXPECT_EQ(panel().m_hKelServer, kServer);
+  EXPECT_EQ(OpenServer(), kServer);
   const FakeLibraryState state = Fakes().State();
-  EXPECT_NE(state.openThread, ::GetCurrentThreadId()) << "the connect runs on a worker";
-  EXPECT_EQ(state.messageCallback, &CDlgUpgrade::KelServerMessage);
-  EXPECT_EQ(state.messageUser, &panel());
-  EXPECT_EQ(state.progressUser, &panel());
-  EXPECT_EQ(panel().m_hKelEvent, nullptr);
+  EXPECT_NE(state.openThread, ::GetCurrentThreadId()) << "the connect runs on a thread of its own";
+  EXPECT_NE(state.messageCallback, nullptr);
+  EXPECT_EQ(state.messageUser, panel().m_libraryConnections.get());
+  EXPECT_EQ(state.progressUser, panel().m_libraryConnections.get());
 
   Report(40);
-  EXPECT_NE(BarPosition(), 40) << "posted: nothing changes before the panel's thread runs it";
-  EXPECT_EQ(Settle(), Texts{});
-  EXPECT_EQ(BarPosition(), 40);
+  EXPECT_NE(BarPosition(), 40) << "nothing changes before the panel's thread runs its messages";
+  EXPECT_TRUE(PumpUntil([&] { return BarPosition() == 40; }));
   EXPECT_EQ(panel().m_progress.m_bShowText, 1) << "the active look";
   EXPECT_EQ(Press(), Texts{L"the device is upgrading!!"});
   // A server message gets a look at the server information, nothing more.
   std::thread([&] {
     state.messageCallback(kServer, kKelMessageStateChanged, 2, 0, nullptr, state.messageUser);
   }).join();
+  EXPECT_EQ(Calls().back(), "info 5 156");
 
   Report(100, true);
+  EXPECT_TRUE(PumpUntil([&] { return IdleLook(); }));
   EXPECT_EQ(Settle(), Texts{});
-  EXPECT_TRUE(IdleLook());
   // A KEL upgrade leaves its request and its fields as they are.
   EXPECT_EQ(dialog.m_bUpgradeBusy, 1);
   EXPECT_EQ(dialog.m_bUpgrading, 0);
@@ -124,23 +112,24 @@ TEST_F(KelPanelTest, FittingPackageConnectsOnAWorkerThenUpdatesWithProgress) {
 
   // The next upgrade closes the first server before it opens another.
   Fakes().Reset();
-  EXPECT_EQ(Press(), Texts{});
+  PressAndWaitForTheUpdate();
   std::vector<std::string> expected{"close 5"};
   for (const std::string& call : StartedCalls()) expected.push_back(call);
   EXPECT_EQ(Calls(), expected);
 }
 
 TEST_F(KelPanelTest, ProgressOf100ReturnsTheBarToTheIdleLook) {
-  EXPECT_EQ(Press(), Texts{});
+  PressAndWaitForTheUpdate();
   Report(100);
-  Settle();
-  EXPECT_TRUE(IdleLook());
+  EXPECT_TRUE(PumpUntil([&] { return IdleLook(); }));
 }
 
 TEST_F(KelPanelTest, RefusedOrFailedUpdateSaysUpgradeFailed) {
   Fakes().Set([](FakeLibraryState& s) { s.updateResult = kKelErrorRefused; });
   ::SendMessageW(Control(IDC_UPG_PROGRESS), PBM_SETPOS, 40, 0);
-  EXPECT_EQ(Press(), Texts{L"Upgrade failed!"});
+  const std::size_t atPress = boxes.boxes.size();
+  EXPECT_EQ(Press(), Texts{});
+  EXPECT_EQ(BoxesAfter(atPress), Texts{L"Upgrade failed!"});
   EXPECT_EQ(BarPosition(), 0);
   EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
   EXPECT_EQ(Text(IDC_UPG_FILE_PATH), L"");
@@ -150,10 +139,11 @@ TEST_F(KelPanelTest, RefusedOrFailedUpdateSaysUpgradeFailed) {
   // An update that ends without the package installed says so too.
   Fakes().Reset();
   Fill(package.path(), L"admin", L"secret");
-  EXPECT_EQ(Press(), Texts{});
+  PressAndWaitForTheUpdate();
   Report(60);
+  const std::size_t before = boxes.boxes.size();
   Report(60, true, kKelErrorUpdateFailed);
-  EXPECT_EQ(Settle(), Texts{L"Upgrade failed!"});
+  EXPECT_EQ(BoxesAfter(before), Texts{L"Upgrade failed!"});
   EXPECT_EQ(BarPosition(), 0);
   EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
   EXPECT_EQ(Text(IDC_UPG_FILE_PATH), L"");
@@ -175,86 +165,65 @@ TEST_F(KelPanelTest, ConnectThatFailsEndsTheWaitAtOnce) {
       s.registerResult = c.registered;
     });
     const ULONGLONG start = ::GetTickCount64();
-    EXPECT_EQ(Press(), Texts{kCutShort});
+    const std::size_t before = boxes.boxes.size();
+    EXPECT_EQ(Press(), Texts{});
+    EXPECT_EQ(BoxesAfter(before), Texts{kCutShort});
     EXPECT_LT(::GetTickCount64() - start, 2000u) << "no wait for the bound";
-    EXPECT_EQ(Calls(), c.calls) << "a server never handed over is closed by the worker";
-    EXPECT_EQ(panel().m_hKelServer, 0);
+    EXPECT_EQ(Calls(), c.calls) << "a server never handed over is closed by the connect thread";
+    EXPECT_EQ(OpenServer(), 0);
     EXPECT_EQ(Text(IDC_UPG_FILE_PATH), package.path());
   }
 }
 
-TEST_F(KelPanelTest, WaitIsBoundedAndALateServerIsClosedByTheWorker) {
+TEST_F(KelPanelTest, WaitIsBoundedAndALateServerIsClosedByTheConnectThread) {
   HoldOpen();
   panel().m_engine.m_timing.kelConnectLimitMs = 300;
-  // The thread keeps serving its messages while it waits.
-  g_ticks = 0;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CountTick);
   const ULONGLONG start = ::GetTickCount64();
-  EXPECT_EQ(Press(), Texts{kCutShort});
+  const std::size_t before = boxes.boxes.size();
+  EXPECT_EQ(Press(), Texts{}) << "the window is not held while the connect runs";
+  EXPECT_EQ(BoxesAfter(before), Texts{kCutShort});
   const ULONGLONG took = ::GetTickCount64() - start;
-  ::KillTimer(nullptr, timer);
-  EXPECT_GE(g_ticks, 3);
   EXPECT_GE(took, 290u);
   EXPECT_LT(took, 2000u);
   Fakes().Release();
   EXPECT_TRUE(PumpUntil([&] { return Calls().size() == 3; }));
   EXPECT_EQ(Calls(), (std::vector<std::string>{"open 127.0.0.1 4000 admin secret", "register 5", "close 5"}));
-  EXPECT_EQ(panel().m_hKelServer, 0);
+  EXPECT_EQ(OpenServer(), 0);
 }
 
-TEST_F(KelPanelTest, UpgradePressedDuringTheWaitIsRefusedAndTheWaitGoesOn) {
+TEST_F(KelPanelTest, UpgradePressedDuringTheConnectIsRefusedAndTheConnectGoesOn) {
   HoldOpen();
-  std::thread user([&] {
-    ASSERT_TRUE(Fakes().WaitForOpen(kOpenWaitMs));
-    ::PostMessageW(panel().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_UPG_UPGRADE, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(Control(IDC_UPG_UPGRADE)));
-    ::Sleep(300);
-    Fakes().Release();
-  });
-  const Texts shown = Press();
-  user.join();
-  EXPECT_EQ(shown, Texts{L"the device is upgrading!!"});
-  EXPECT_EQ(Calls(), StartedCalls()) << "one connect";
-}
-
-TEST_F(KelPanelTest, QuitDuringTheWaitEndsItQuietlyAndIsPassedOn) {
-  HoldOpen();
-  std::thread app([&] {
-    ASSERT_TRUE(Fakes().WaitForOpen(kOpenWaitMs));
-    ::PostThreadMessageW(::GetWindowThreadProcessId(dialog.m_hWnd, nullptr), WM_QUIT, 3, 0);
-  });
   EXPECT_EQ(Press(), Texts{});
-  app.join();
-  MSG quit;
-  EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit goes on to the outer loops";
-  EXPECT_EQ(quit.wParam, 3u);
+  ASSERT_TRUE(Fakes().WaitForOpen(kOpenWaitMs));
+  EXPECT_EQ(Press(), Texts{L"the device is upgrading!!"});
   Fakes().Release();
-  EXPECT_TRUE(PumpUntil([&] { return Calls().size() == 3 && Calls().back() == "close 5"; }))
-      << "the worker closes the server nobody waits for";
-  EXPECT_EQ(panel().m_hKelServer, 0);
+  EXPECT_TRUE(PumpUntil([&] { return Calls() == StartedCalls(); })) << "one connect";
 }
 
-// The window goes while the panel waits for the connect: the wait ends with
-// nothing shown, and the worker, let go, closes what it opens.
-TEST_F(KelPanelTest, WindowClosingDuringTheWaitLeavesTheWorkerToEndByItself) {
+// The window goes while the connect runs: nothing is shown, and the connect
+// thread, let go, closes what it opens.
+TEST_F(KelPanelTest, WindowClosingDuringTheConnectLeavesTheThreadToEndByItself) {
   HoldOpen();
-  g_windowToDestroy = dialog.m_hWnd;
-  ASSERT_NE(::SetTimer(nullptr, 0, 200, &DestroyOnce), 0u);
   EXPECT_EQ(Press(), Texts{});
+  ASSERT_TRUE(Fakes().WaitForOpen(kOpenWaitMs));
+  const std::size_t before = boxes.boxes.size();
+  ::DestroyWindow(dialog.m_hWnd);
   EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_FALSE(panel().m_engine.Running());
   Fakes().Release();
   EXPECT_TRUE(PumpUntil([&] { return Calls().size() == 3 && Calls().back() == "close 5"; }));
-  EXPECT_EQ(panel().m_hKelServer, 0);
+  EXPECT_EQ(BoxesSince(before), Texts{});
+  EXPECT_EQ(OpenServer(), 0);
 }
 
 TEST_F(KelPanelTest, ClosingDuringAnUpdateClosesTheServer) {
-  EXPECT_EQ(Press(), Texts{});
+  PressAndWaitForTheUpdate();
   Report(30);
-  Settle();
+  EXPECT_TRUE(PumpUntil([&] { return BarPosition() == 30; }));
   ::DestroyWindow(dialog.m_hWnd);
   EXPECT_EQ(Calls().back(), "close 5");
-  EXPECT_EQ(panel().m_hKelServer, 0);
-  Report(50);  // a late report finds no window and does nothing
+  EXPECT_EQ(OpenServer(), 0);
+  Report(50);  // a late report reaches no window and does nothing
   Settle();
 }
 
@@ -266,15 +235,18 @@ TEST_F(KelPanelTest, PackagePathsUpTo260CharactersAreTakenLongerOnesRefusedBefor
   ASSERT_EQ(fits.size(), 260u);
   dialog.m_bUpgradeBusy = 1;
   Fill(fits + L"x", L"admin", L"secret");
-  EXPECT_EQ(Press(), Texts{L"The package path is longer than 260 characters!"});
+  const std::size_t before = boxes.boxes.size();
+  EXPECT_EQ(Press(), Texts{});
+  EXPECT_EQ(BoxesAfter(before), Texts{L"The package path is longer than 260 characters!"});
   EXPECT_EQ(Text(IDC_UPG_FILE_PATH), L"");
+  EXPECT_EQ(Text(IDC_UPG_PASSWORD), L"secret");
   EXPECT_EQ(dialog.m_bUpgradeBusy, 0);
   EXPECT_TRUE(Calls().empty()) << "nothing sent";
 
   dialog.m_bUpgradeBusy = 1;
   Fill(fits, L"admin", L"secret");
   EXPECT_EQ(Press(), Texts{});
-  EXPECT_EQ(Calls().back(), "update 5 " + SystemAnsiText(fits));
+  EXPECT_TRUE(PumpUntil([&] { return !Calls().empty() && Calls().back() == "update 5 " + SystemAnsiText(fits); }));
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(PanelTest, TransportByTypeCode) {
 }
 
 TEST_F(PanelTest, DeviceSdkTypesLogInThroughTheLibrary) {
-  modify_test::Libraries().sdkHandle = 9;
+  std::size_t logins = 0;
   for (const auto& [type, flag] : {std::pair<const wchar_t*, int>{L"600", 0}, {L"850", 1}}) {
     SelectType(type);
     Fill(package.path(), L"admin", L"secret");
@@ -121,8 +121,9 @@ TEST_F(PanelTest, DeviceSdkTypesLogInThroughTheLibrary) {
     EXPECT_EQ(dialog.m_nSdkOperation, kSdkOperationUpgrade);
     EXPECT_EQ(dialog.m_nSdkLoginFlag, flag);
     EXPECT_EQ(dialog.m_bUpgradeBusy, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Fakes().State().sdkLogins.size() == logins + 1; })) << type;
+    ++logins;
   }
-  EXPECT_EQ(modify_test::Libraries().sdkLogins.size(), 2u);
   dialog.m_bUpgrading = 1;
   EXPECT_EQ(Press(), Texts{L"the device is upgrading!!"});
   EXPECT_EQ(script.runs, 0);

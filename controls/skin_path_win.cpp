@@ -1,5 +1,5 @@
 // Skin folder lookup beside the executable.
-#include "app/skin_path_win.h"
+#include "controls/skin_path_win.h"
 
 #include <windows.h>
 
