@@ -91,8 +91,7 @@ ExitStatus RunUpgradeCommand(const UpgradeCommand& command) {
   const ConsoleDevice device = *found;
   // The file must open for reading; a single byte read proves it.
   const bool fileOpens = !command.file.empty() && ReadFileBytes(command.file, 0).has_value();
-  const UpgradeVerdict verdict = CheckUpgrade(device, command.file, fileOpens, command.credentials.user, *password,
-                                              ConsoleUpgradeTransports());
+  const UpgradeVerdict verdict = CheckUpgrade(device, command.file, fileOpens, command.credentials.user, *password);
   if (!verdict.Accepted()) return Fail(verdict.refusal, verdict.status);
   StandardError().Line(L"Upgrading " + DeviceLabel(device));
   const SendOutcome outcome = RunUpgrade(device, verdict, command.file, command.credentials.user, *password);

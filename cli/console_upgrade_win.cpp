@@ -6,6 +6,8 @@
 #include "cli/console_io_win.h"
 #include "cli/progress_text.h"
 #include "netconfig/ansi_text_win.h"
+#include "upgrade/library_transports_win.h"
+#include "upgrade/package_name.h"
 #include "upgrade/upgrade_engine_win.h"
 
 namespace tessaly::cli {
@@ -58,19 +60,7 @@ class ConsoleUpgradeSink : public UpgradeSink {
   UpgradeOutcome m_outcome;
 };
 
-// The place where the device libraries' transports join the console's
-// engine. The stream transports come with every engine; the device SDK and
-// KEL transports are registered here, through the upgrade engine's one
-// registration function, once the engine offers it, and are then added to
-// ConsoleUpgradeTransports.
-void RegisterConsoleTransports(UpgradeEngine&) {}
-
 }  // namespace
-
-std::set<UpgradeTransportKind> ConsoleUpgradeTransports() {
-  return {UpgradeTransportKind::kPlainStream, UpgradeTransportKind::kWebTrackedStream,
-          UpgradeTransportKind::kPingTrackedStream};
-}
 
 SendOutcome RunUpgrade(const ConsoleDevice& device, const UpgradeVerdict& verdict, const std::wstring& file,
                        const std::wstring& user, const std::wstring& password) {
@@ -81,6 +71,9 @@ SendOutcome RunUpgrade(const ConsoleDevice& device, const UpgradeVerdict& verdic
     if (web.CheckWebAuthority(selected, user, password) != WebAuthority::kAccepted) {
       return {L"Password error!", ExitStatus::kRefusedCredentials};
     }
+  }
+  if (verdict.transport == UpgradeTransportKind::kKel && !PackageFitsFirmware(file, device.fields.firmware)) {
+    return {L"Upgrade package error!", ExitStatus::kBadInput};
   }
   UpgradeJob job;
   job.deviceIp = SystemAnsiText(device.fields.ip);
@@ -93,7 +86,7 @@ SendOutcome RunUpgrade(const ConsoleDevice& device, const UpgradeVerdict& verdic
   auto sink = std::make_shared<ConsoleUpgradeSink>();
   if (!sink->created()) return {L"Upload file failed!", ExitStatus::kFailure};
   UpgradeEngine engine;
-  RegisterConsoleTransports(engine);
+  RegisterDeviceLibraryTransports(engine, UpgradeLibraryCalls{});
   if (!engine.Start(verdict.transport, job, sink)) return {L"the device is upgrading!!", ExitStatus::kFailure};
   const UpgradeOutcome outcome = sink->WaitForOutcome();
   engine.Stop(kWorkerStopMs);

@@ -4,7 +4,6 @@
 // type, progress on standard error and the panel's outcome text.
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "cli/console_modify_win.h"
@@ -12,9 +11,6 @@
 #include "cli/upgrade_check.h"
 
 namespace tessaly::cli {
-
-// The transports TessalyCli's upgrade engine has (RegisterConsoleTransports).
-std::set<UpgradeTransportKind> ConsoleUpgradeTransports();
 
 // Runs the accepted `verdict` for `device` with `file` and this account,
 // drawing progress on standard error; returns the panel's outcome text

@@ -14,19 +14,10 @@ UpgradeVerdict Refused(std::wstring text) {
   return verdict;
 }
 
-const wchar_t* TransportName(UpgradeTransportKind kind) {
-  switch (kind) {
-    case UpgradeTransportKind::kDeviceSdk: return L"the device SDK library";
-    case UpgradeTransportKind::kKel: return L"the KEL library";
-    default: return L"a transport";
-  }
-}
-
 }  // namespace
 
 UpgradeVerdict CheckUpgrade(const ConsoleDevice& device, std::wstring_view file, bool fileOpens,
-                            std::wstring_view user, std::wstring_view password,
-                            const std::set<UpgradeTransportKind>& available) {
+                            std::wstring_view user, std::wstring_view password) {
   if (file.empty()) return Refused(L"Please select file!");
   if (!fileOpens) return Refused(L"Invalid uploading file!");
   if (user != L"admin") return Refused(L"Please enter the administrator account!");
@@ -38,13 +29,6 @@ UpgradeVerdict CheckUpgrade(const ConsoleDevice& device, std::wstring_view file,
   }
   const UpgradeTransportKind kind = ChooseUpgradeTransport(TypeCodeOf(device));
   if (kind == UpgradeTransportKind::kOnvifRefused) return Refused(L"Onvif Device does not support to upgrade!!");
-  if (available.count(kind) == 0) {
-    UpgradeVerdict verdict = Refused(std::wstring(L"TessalyCli cannot upgrade this device yet: it takes its firmware "
-                                                  L"through ") +
-                                     TransportName(kind) + L"; use Tessaly.exe");
-    verdict.status = ExitStatus::kFailure;
-    return verdict;
-  }
   UpgradeVerdict verdict;
   verdict.transport = kind;
   verdict.needsWebCheck = kind != UpgradeTransportKind::kDeviceSdk;

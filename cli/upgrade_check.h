@@ -5,7 +5,6 @@
 // package-name check follow on the Windows side, in the panel's order.
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,11 +32,9 @@ struct UpgradeVerdict {
 // file!", "Invalid uploading file!", the administrator account, the
 // password's length, "Onvif Device does not support to upgrade!!", and for
 // the stream and KEL paths "Password error!" for an empty password. The
-// console adds two refusals: a device the Old protocol found (the window
-// offers no upgrade in Old mode), and one whose transport is not among
-// `available` (the transports the console's engine has).
+// console adds one refusal: a device the Old protocol found (the window
+// offers no upgrade in Old mode).
 UpgradeVerdict CheckUpgrade(const ConsoleDevice& device, std::wstring_view file, bool fileOpens,
-                            std::wstring_view user, std::wstring_view password,
-                            const std::set<UpgradeTransportKind>& available);
+                            std::wstring_view user, std::wstring_view password);
 
 }  // namespace tessaly::cli

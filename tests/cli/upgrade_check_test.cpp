@@ -1,6 +1,6 @@
 // The upgrade panel's checks as the console runs them before it asks the
 // device anything: each refusal with the window's text and its status, in
-// the panel's order, and the console's own two refusals.
+// the panel's order, and the console's own refusal of an Old device.
 #include "cli/upgrade_check.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,6 @@ namespace tessaly::cli {
 namespace {
 
 using namespace testing_devices;
-
-const std::set<UpgradeTransportKind> kStreamsOnly = {UpgradeTransportKind::kPlainStream,
-                                                     UpgradeTransportKind::kWebTrackedStream,
-                                                     UpgradeTransportKind::kPingTrackedStream};
 
 ConsoleDevice Typed(const wchar_t* type) {
   ConsoleDevice device = FrontDoor();
@@ -49,16 +45,9 @@ TEST(UpgradeCheck, ThePanelsChecksInItsOrder) {
        L"C:\\fw.bin", true, L"admin", L""},
       {"Old device", OldDvr(), L"A device found by the Old protocol cannot be upgraded: search without --old",
        ExitStatus::kBadInput},
-      {"device SDK path not in the console", Typed(L"550"),
-       L"TessalyCli cannot upgrade this device yet: it takes its firmware through the device SDK library; use "
-       L"Tessaly.exe",
-       ExitStatus::kFailure, L"C:\\fw.bin", true, L"admin", L""},
-      {"KEL path not in the console", Typed(L"-5"),
-       L"TessalyCli cannot upgrade this device yet: it takes its firmware through the KEL library; use Tessaly.exe",
-       ExitStatus::kFailure},
   };
   for (const Case& c : cases) {
-    const UpgradeVerdict v = CheckUpgrade(c.device, c.file, c.opens, c.user, c.password, kStreamsOnly);
+    const UpgradeVerdict v = CheckUpgrade(c.device, c.file, c.opens, c.user, c.password);
     EXPECT_EQ(v.refusal, c.refusal) << c.what;
     EXPECT_EQ(v.status, c.status) << c.what;
   }
@@ -80,18 +69,15 @@ TEST(UpgradeCheck, TransportByTypeCodeAndWhoAsksTheWebInterface) {
       {L"550", UpgradeTransportKind::kDeviceSdk, false},
       {L"850", UpgradeTransportKind::kDeviceSdk, false},
   };
-  const std::set<UpgradeTransportKind> every = {
-      UpgradeTransportKind::kPlainStream, UpgradeTransportKind::kWebTrackedStream,
-      UpgradeTransportKind::kPingTrackedStream, UpgradeTransportKind::kKel, UpgradeTransportKind::kDeviceSdk};
   for (const auto& c : cases) {
-    const UpgradeVerdict v = CheckUpgrade(Typed(c.type), L"C:\\fw.bin", true, L"admin", L"pw", every);
+    const UpgradeVerdict v = CheckUpgrade(Typed(c.type), L"C:\\fw.bin", true, L"admin", L"pw");
     ASSERT_TRUE(v.Accepted()) << c.type;
     EXPECT_EQ(v.transport, c.kind) << c.type;
     EXPECT_EQ(v.needsWebCheck, c.webCheck) << c.type;
   }
   // The device SDK path proves the password by its login: an empty one is
   // the library's to refuse.
-  EXPECT_TRUE(CheckUpgrade(Typed(L"550"), L"C:\\fw.bin", true, L"admin", L"", every).Accepted());
+  EXPECT_TRUE(CheckUpgrade(Typed(L"550"), L"C:\\fw.bin", true, L"admin", L"").Accepted());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 
 // The devices of cli.json that answer the New search; the Old one answers
 // only the Old search.
-constexpr std::size_t kNewDevices = 54;
+constexpr std::size_t kNewDevices = 56;
 constexpr int kSearchSeconds = 3;
 const std::wstring kSeconds = std::to_wstring(kSearchSeconds);
 
@@ -359,6 +359,43 @@ TEST_F(CliE2eTest, UpgradeShowsProgressLinesAndTheDeviceTakesThePackage) {
   EXPECT_NE(taken.find("\"end\": \"complete\""), std::string::npos) << taken;
   EXPECT_NE(taken.find("\"received\": " + std::to_string(package.size()) + ","), std::string::npos)
       << "the device did not record the whole package: " << taken;
+}
+
+// The device SDK and KEL paths run on the same engine as the window's panel:
+// progress to 100 and the device's confirmation; the KEL path's package-name
+// check refuses a package made for another model before anything is sent.
+TEST_F(CliE2eTest, UpgradeThroughTheDeviceSdkAndKelLibraries) {
+  const std::string package(96 * 1024, '\x5A');
+  const std::wstring sdkFile = TempPath(L"sdk-package.bin");
+  // The KEL check reads the package's own file name: a folder of their own.
+  const std::wstring kelFolder = TempPath(L"kel");
+  ::CreateDirectoryW(kelFolder.c_str(), nullptr);
+  const std::wstring kelFile = kelFolder + L"\\KB150_V2.1_console.bin";
+  const std::wstring otherModel = kelFolder + L"\\KB999_V2.1_console.bin";
+  for (const std::wstring& file : {sdkFile, kelFile, otherModel}) WriteAll(file, package);
+
+  const struct {
+    const char* what;
+    const wchar_t* device;
+    std::wstring file;
+    int status;
+    const char* expected;  // on standard output for success, else on standard error
+  } cases[] = {
+      {"device SDK", L"00:1A:2B:3C:5E:06", sdkFile, 0, "Dock PTZ (00:1A:2B:3C:5E:06, 192.168.1.205): upgraded"},
+      {"KEL", L"192.168.1.206", kelFile, 0, "Stair KEL Camera (00:1A:2B:3C:5E:07, 192.168.1.206): upgraded"},
+      {"KEL, another model's package", L"192.168.1.206", otherModel, 2, "Upgrade package error!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = RunCli({L"upgrade", L"--seconds", kSeconds, L"--device", c.device, L"--file", c.file,
+                               L"--password", L"admin"});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    const std::string& where = c.status == 0 ? run.out : run.err;
+    EXPECT_NE(where.find(c.expected), std::string::npos) << run.out << run.err;
+    if (c.status == 0) {
+      EXPECT_NE(run.err.find("100%"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST_F(CliE2eTest, BatchMovesFiftyDevicesRefusesBadRowsAndADryRunSendsNothing) {
