@@ -191,7 +191,9 @@ TEST(SimOnvifAuth, HashesAndDecoding) {
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(Base64Decode(c.text, out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
   }
   // The worked example of the ONVIF programmer's guide.
   std::string nonce;
