@@ -27,17 +27,15 @@ ExitStatus Fail(const std::wstring& text, ExitStatus status) {
   return status;
 }
 
-ExitStatus SearchForDevice(DeviceSearch& search, const SearchOptions& options, const std::wstring& user,
-                           const std::wstring& password, const DeviceSelector& selector,
-                           std::vector<ConsoleDevice>& devices, const ConsoleDevice*& found) {
-  found = nullptr;
-  if (!search.Start()) return Fail(L"The search could not start its receivers", ExitStatus::kFailure);
-  devices = search.Run(options.seconds, user, password, [&](const std::vector<ConsoleDevice>& so_far) {
-    return FindDevice(so_far, selector) != nullptr;
-  });
-  found = FindDevice(devices, selector);
-  if (found != nullptr) return ExitStatus::kSuccess;
-  return Fail(L"No device " + SelectorText(selector) + L" answered the search", ExitStatus::kNoAnswer);
+DeviceLookup SearchForDevice(DeviceSearch& search, const SearchOptions& options, const std::wstring& user,
+                             const std::wstring& password, const DeviceSelector& selector) {
+  if (!search.Start()) return {std::nullopt, Fail(L"The search could not start its receivers", ExitStatus::kFailure)};
+  const std::vector<ConsoleDevice> devices =
+      search.Run(options.seconds, user, password, [&](const std::vector<ConsoleDevice>& so_far) {
+        return FindDevice(so_far, selector) != nullptr;
+      });
+  if (const ConsoleDevice* found = FindDevice(devices, selector)) return {*found, ExitStatus::kSuccess};
+  return {std::nullopt, Fail(L"No device " + SelectorText(selector) + L" answered the search", ExitStatus::kNoAnswer)};
 }
 
 }  // namespace tessaly::cli

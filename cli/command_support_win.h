@@ -23,11 +23,15 @@ ProtocolFamily ModeOf(const SearchOptions& options);
 // Prints `text` on standard error and returns `status`.
 ExitStatus Fail(const std::wstring& text, ExitStatus status);
 
+// The device a command names, or why there is none.
+struct DeviceLookup {
+  std::optional<ConsoleDevice> device;
+  ExitStatus status = ExitStatus::kSuccess;  // without a device: the status to end with (already printed)
+};
+
 // Starts `search` and searches until the device `selector` names answers
-// (or the search's time is up). `found` points into `devices` when it did;
-// otherwise the returned status says why (printed: no answer, status 4).
-ExitStatus SearchForDevice(DeviceSearch& search, const SearchOptions& options, const std::wstring& user,
-                           const std::wstring& password, const DeviceSelector& selector,
-                           std::vector<ConsoleDevice>& devices, const ConsoleDevice*& found);
+// (or the search's time is up; then "No device ... answered", status 4).
+DeviceLookup SearchForDevice(DeviceSearch& search, const SearchOptions& options, const std::wstring& user,
+                             const std::wstring& password, const DeviceSelector& selector);
 
 }  // namespace tessaly::cli

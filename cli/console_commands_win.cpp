@@ -51,14 +51,10 @@ ExitStatus RunSetCommand(const SetCommand& command) {
   const std::optional<std::wstring> password = CommandPassword(command.credentials);
   if (!password) return ExitStatus::kBadInput;
   DeviceSearch search(ModeOf(command.search));
-  const ConsoleDevice* found = nullptr;
-  std::vector<ConsoleDevice> devices;
-  if (const ExitStatus status = SearchForDevice(search, command.search, command.credentials.user, *password,
-                                                command.device, devices, found);
-      found == nullptr) {
-    return status;
-  }
-  const ConsoleDevice device = *found;
+  const DeviceLookup lookup =
+      SearchForDevice(search, command.search, command.credentials.user, *password, command.device);
+  if (!lookup.device) return lookup.status;
+  const ConsoleDevice& device = *lookup.device;
   const ChangeVerdict verdict =
       CheckChange(device, command.change, command.credentials.user, *password, command.yes);
   if (!verdict.Accepted()) {
@@ -81,14 +77,10 @@ ExitStatus RunUpgradeCommand(const UpgradeCommand& command) {
   const std::optional<std::wstring> password = CommandPassword(command.credentials);
   if (!password) return ExitStatus::kBadInput;
   DeviceSearch search(ModeOf(command.search));
-  const ConsoleDevice* found = nullptr;
-  std::vector<ConsoleDevice> devices;
-  if (const ExitStatus status = SearchForDevice(search, command.search, command.credentials.user, *password,
-                                                command.device, devices, found);
-      found == nullptr) {
-    return status;
-  }
-  const ConsoleDevice device = *found;
+  const DeviceLookup lookup =
+      SearchForDevice(search, command.search, command.credentials.user, *password, command.device);
+  if (!lookup.device) return lookup.status;
+  const ConsoleDevice& device = *lookup.device;
   // The file must open for reading; a single byte read proves it.
   const bool fileOpens = !command.file.empty() && ReadFileBytes(command.file, 0).has_value();
   const UpgradeVerdict verdict = CheckUpgrade(device, command.file, fileOpens, command.credentials.user, *password);
